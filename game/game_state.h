@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/fixed_text.h"
+#include "program/results_log.h"
+
+namespace quorvalent {
+
+// Consumes a command: no handler reacts to it.
+inline constexpr uint8_t NoCommand = 0x60;
+
+// Command bytes the menu and the games react to.
+inline constexpr uint8_t kBackspaceKey = 8;
+inline constexpr uint8_t kTabKey = 9;
+inline constexpr uint8_t kEnterKey = 13;
+inline constexpr uint8_t kCtrlQKey = 17;
+inline constexpr uint8_t kEscapeKey = 27;
+
+using Name = FixedText<7>;
+using ScoreText = FixedText<2>;
+
+// Every variable of the game, shared by all routines for the whole run.
+struct GameState {
+  int16_t ballX = 0;
+  int16_t ballY = 0;
+  int16_t racket1X = 0;
+  int16_t racket2X = 0;
+  int16_t racket1Y = 0;
+  int16_t racket2Y = 0;
+  int16_t ballDX = 0;
+  int16_t ballDY = 0;
+  int16_t racket1DX = 0;
+  int16_t racket2DX = 0;
+  int16_t score2 = 0;
+  int16_t score1 = 0;
+  int16_t draw = 0;
+  ResultsLog resultsLog;
+  ScoreText scoreText2;
+  ScoreText scoreText1;
+  Name name1;
+  Name name2;
+  uint8_t command = 0;
+};
+
+}  // namespace quorvalent

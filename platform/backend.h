@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/pc_key.h"
+
+namespace quorvalent {
+
+class FrameBuffer;
+
+// Where a backend delivers what the player does.
+class InputSink {
+ public:
+  virtual void keyPressed(PcKey key) = 0;  // dropped when the queue is full
+  virtual void breakPressed() = 0;         // Ctrl+Break, SIGINT, SIGTERM, window closed
+
+ protected:
+  ~InputSink() = default;
+};
+
+// What a backend does: pixels out, keys and time in, sound out. Everything
+// the game sees is built on top of this in common code.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Opens the 640x480 screen; on failure returns false with the reason.
+  virtual bool openScreen(std::string& error) = 0;
+  virtual void closeScreen() = 0;
+
+  // Monotonic milliseconds.
+  virtual int64_t nowMs() = 0;
+  // Shows the framebuffer if it changed and delivers pending input; never blocks.
+  virtual void poll(const FrameBuffer& fb, InputSink& sink) = 0;
+  // The caller is spinning on empty polls: like poll, but may wait briefly
+  // (up to 10 ms) for an event. Headless: time moves on to the next scripted key.
+  virtual void idle(const FrameBuffer& fb, InputSink& sink) = 0;
+  // Blocks until some input has been delivered.
+  virtual void waitForInput(const FrameBuffer& fb, InputSink& sink) = 0;
+  // Blocks until nowMs() >= deadline_ms, showing the screen and taking input.
+  virtual void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) = 0;
+
+  // Starts a continuous square wave; 0 stops it.
+  virtual void setTone(int freq_hz) = 0;
+  // A seed taken from the time of day.
+  virtual uint64_t clockSeed() = 0;
+
+  virtual void writeConsole(std::string_view utf8) = 0;  // standard output
+  virtual void writeError(std::string_view utf8) = 0;    // standard error
+};
+
+}  // namespace quorvalent

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quorvalent {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// The default EGA/VGA palette.
+extern const std::array<Rgb, 16> kPalette;
+
+// Fill patterns the game uses.
+inline constexpr int kEmptyFill = 0;
+inline constexpr int kSolidFill = 1;
+inline constexpr int kInterleaveFill = 9;
+
+// The 640x480 16-colour screen: palette indices, row-major, with the drawing
+// state (colour, fill) the operations share. Everything is clipped to the
+// screen. Both backends show exactly these pixels.
+class FrameBuffer {
+ public:
+  FrameBuffer();
+
+  // Drawing state back to its start: colour 15, solid fill in colour 15,
+  // and the screen black.
+  void reset();
+
+  void clear();  // whole screen to the background colour; the fill survives
+  void setColor(int color);
+  void setFillStyle(int pattern, int color);
+  int color() const { return color_; }
+  int fillPattern() const { return fillPattern_; }
+  int fillColor() const { return fillColor_; }
+
+  // Corners in any order, both edges included, no outline.
+  void bar(int x1, int y1, int x2, int y2);
+  // bar plus a one-pixel outline in the current colour (depth 0 only draws
+  // the front face; the game never asks for more).
+  void bar3d(int x1, int y1, int x2, int y2, int depth, bool top);
+  void line(int x1, int y1, int x2, int y2);
+  // Arc from start_deg to end_deg counter-clockwise (0 = right, 90 = up).
+  void ellipse(int x, int y, int start_deg, int end_deg, int rx, int ry);
+  // Interior in the current fill, then the whole outline in the current colour.
+  void fillEllipse(int x, int y, int rx, int ry);
+  // 8x8 font, top-left of the first cell at (x, y), glyph pixels only.
+  void outText(int x, int y, std::string_view cp866);
+  // One whole 8x16 console cell: glyph in fg, the rest in bg.
+  void drawConsoleCell(int x, int y, uint8_t cp866, int fg, int bg);
+
+  void putPixel(int x, int y, int color);
+  uint8_t pixel(int x, int y) const { return pixels_[y * kScreenWidth + x]; }
+  const uint8_t* data() const { return pixels_.data(); }
+  // Changes whenever a pixel may have changed, so a backend can skip
+  // presenting an unchanged screen.
+  uint64_t generation() const { return generation_; }
+
+ private:
+  void fillPixel(int x, int y);  // one pixel in the current fill
+
+  std::array<uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+  int color_ = 15;
+  int fillPattern_ = kSolidFill;
+  int fillColor_ = 15;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace quorvalent

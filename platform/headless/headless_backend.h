@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace quorvalent {
+
+// The run ended because a headless script had no key left for a wait.
+inline constexpr int kExitScriptEnded = 3;
+
+// A backend without a screen or a speaker, on a virtual clock: every wait
+// returns at once with the clock moved on, keys arrive at scripted times,
+// tones are recorded. A seed and a key script replay identically.
+class HeadlessBackend final : public Backend {
+ public:
+  struct ToneSpan {
+    int64_t start_ms;
+    int64_t stop_ms;  // -1 while it sounds
+    int freq_hz;
+  };
+
+  explicit HeadlessBackend(uint64_t seed = 1) : seed_(seed) {}
+
+  // Input that becomes available at at_ms, in the order given.
+  void scheduleKey(int64_t at_ms, PcKey key);
+  void scheduleText(int64_t at_ms, std::string_view cp866);
+  void scheduleBreak(int64_t at_ms);
+  // Makes openScreen fail, as with no display.
+  void failScreen(std::string reason) { screenFailure_ = std::move(reason); }
+
+  const std::string& console() const { return console_; }
+  const std::string& errors() const { return errors_; }
+  const std::vector<ToneSpan>& tones() const { return tones_; }
+  bool screenOpen() const { return screenOpen_; }
+  bool scriptDone() const { return script_.empty(); }
+
+  bool openScreen(std::string& error) override;
+  void closeScreen() override { screenOpen_ = false; }
+  int64_t nowMs() override { return now_ms_; }
+  void poll(const FrameBuffer& fb, InputSink& sink) override;
+  void idle(const FrameBuffer& fb, InputSink& sink) override;
+  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
+  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
+  void setTone(int freq_hz) override;
+  uint64_t clockSeed() override { return seed_; }
+  void writeConsole(std::string_view utf8) override { console_ += utf8; }
+  void writeError(std::string_view utf8) override { errors_ += utf8; }
+
+ private:
+  struct Event {
+    int64_t at_ms;
+    bool isBreak;
+    PcKey key;
+  };
+  void schedule(Event event);
+  // Delivers everything due by now; true if anything was delivered.
+  bool deliverDue(InputSink& sink);
+  // Moves the clock to the next scripted input, or ends the run.
+  void skipToNextInput(InputSink& sink, std::string_view waiting_in);
+
+  uint64_t seed_;
+  int64_t now_ms_ = 0;
+  std::deque<Event> script_;
+  std::string screenFailure_;
+  bool screenOpen_ = false;
+  int currentTone_hz_ = 0;
+  std::vector<ToneSpan> tones_;
+  std::string console_;
+  std::string errors_;
+};
+
+}  // namespace quorvalent

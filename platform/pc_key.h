@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorvalent {
+
+// One key as the PC keyboard delivered it: a character code, or 0 and a scan
+// code for keys without one. A queued key is read as one byte, or as two
+// (0, then scan) when ascii is 0.
+struct PcKey {
+  uint8_t ascii = 0;
+  uint8_t scan = 0;
+
+  friend constexpr bool operator==(PcKey, PcKey) = default;
+};
+
+constexpr PcKey characterKey(uint8_t ascii) { return {ascii, 0}; }
+constexpr PcKey specialKey(uint8_t scan) { return {0, scan}; }
+
+}  // namespace quorvalent

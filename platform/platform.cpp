@@ -1,0 +1,136 @@
+#include "platform/platform.h"
+
+namespace quorvalent {
+
+Platform::Platform(Backend& backend) : backend_(backend) {}
+
+Platform::~Platform() {
+  if (graphicsOpen_) backend_.closeScreen();
+  backend_.setTone(0);
+}
+
+void Platform::InitGraph() {
+  graphicsError_.clear();
+  graphicsOpen_ = backend_.openScreen(graphicsError_);
+  if (graphicsOpen_) fb_.reset();
+}
+
+void Platform::CloseGraph() {
+  if (graphicsOpen_) backend_.closeScreen();
+  graphicsOpen_ = false;
+  textColumn_ = 1;
+  textRow_ = 1;
+}
+
+void Platform::requireGraphics() {
+  if (graphicsOpen_) return;
+  writeConsoleLine("BGI Error: Graphics not initialized (use InitGraph)");
+  if (!graphicsError_.empty()) reportError(graphicsError_);
+  throw ProgramExit{kExitGraphicsError};
+}
+
+void Platform::ClearViewPort() {
+  requireGraphics();
+  fb_.clear();
+}
+
+void Platform::SetColor(int color) {
+  requireGraphics();
+  fb_.setColor(color);
+}
+
+void Platform::SetFillStyle(int pattern, int color) {
+  requireGraphics();
+  fb_.setFillStyle(pattern, color);
+}
+
+void Platform::Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  requireGraphics();
+  fb_.bar(x1, y1, x2, y2);
+}
+
+void Platform::Bar3D(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t depth, bool top) {
+  requireGraphics();
+  fb_.bar3d(x1, y1, x2, y2, depth, top);
+}
+
+void Platform::Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  requireGraphics();
+  fb_.line(x1, y1, x2, y2);
+}
+
+void Platform::Ellipse(int16_t x, int16_t y, int16_t start_deg, int16_t end_deg, int16_t rx,
+                       int16_t ry) {
+  requireGraphics();
+  fb_.ellipse(x, y, start_deg, end_deg, rx, ry);
+}
+
+void Platform::FillEllipse(int16_t x, int16_t y, int16_t rx, int16_t ry) {
+  requireGraphics();
+  fb_.fillEllipse(x, y, rx, ry);
+}
+
+void Platform::OutTextXY(int16_t x, int16_t y, std::string_view cp866) {
+  requireGraphics();
+  fb_.outText(x, y, cp866);
+}
+
+void Platform::keyPressed(PcKey key) { keys_.push(key); }
+
+void Platform::breakPressed() { breakPending_ = true; }
+
+bool Platform::keyWaiting() {
+  // A poll straight after an empty one, with no time passed, is a wait loop:
+  // let the backend block a little instead of spinning.
+  if (lastPollEmpty_ && backend_.nowMs() == lastPollMs_) {
+    backend_.idle(fb_, *this);
+  } else {
+    backend_.poll(fb_, *this);
+  }
+  // A pending break makes the next read end the run, so it counts as a key.
+  const bool waiting = keys_.hasByte() || breakPending_;
+  lastPollEmpty_ = !waiting;
+  lastPollMs_ = backend_.nowMs();
+  return waiting;
+}
+
+uint8_t Platform::readKey() {
+  const int64_t start_ms = backend_.nowMs();
+  backend_.poll(fb_, *this);
+  while (!keys_.hasByte() && !breakPending_) backend_.waitForInput(fb_, *this);
+  if (breakPending_) handleBreak();
+  const uint8_t byte = keys_.popByte();
+  lastPollEmpty_ = false;
+  if (observer_) observer_->onReadKey(start_ms, byte);
+  return byte;
+}
+
+void Platform::tone(int freq_hz) {
+  if (observer_) observer_->onTone(backend_.nowMs(), freq_hz);
+  if (freq_hz <= 18) return;
+  backend_.setTone(freq_hz);
+}
+
+void Platform::toneOff() {
+  if (observer_) observer_->onToneOff(backend_.nowMs());
+  backend_.setTone(0);
+}
+
+void Platform::delayMs(int ms) {
+  const int64_t start_ms = backend_.nowMs();
+  if (observer_) observer_->onDelay(start_ms, ms);
+  const int64_t deadline_ms = start_ms + ms;
+  do {
+    backend_.waitUntil(deadline_ms, fb_, *this);
+  } while (backend_.nowMs() < deadline_ms);
+}
+
+void Platform::seedRandomFromClock() { random_.seed(backend_.clockSeed()); }
+
+int Platform::randomBelow(int n) {
+  const int value = static_cast<int>(random_.below(static_cast<uint32_t>(n)));
+  if (observer_) observer_->onRandom(backend_.nowMs(), n, value);
+  return value;
+}
+
+}  // namespace quorvalent

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/fixed_text.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+
+namespace quorvalent {
+
+// Thrown to end the run: unwinds to main, which returns the status, so that
+// everything that owns a file is closed on the way.
+struct ProgramExit {
+  int status;
+};
+
+inline constexpr int kExitGraphicsError = 1;
+inline constexpr int kExitBreak = 255;
+
+// The longest line readLine holds.
+inline constexpr std::size_t kLineCapacity = 126;
+using LineText = FixedText<kLineCapacity>;
+
+// Sees every platform call that waits, reads a key, draws a number or
+// sounds, with the time at which the call began.
+class PlatformObserver {
+ public:
+  virtual ~PlatformObserver() = default;
+  virtual void onDelay(int64_t /*t_ms*/, int /*ms*/) {}
+  virtual void onReadKey(int64_t /*t_ms*/, uint8_t /*byte*/) {}
+  virtual void onRandom(int64_t /*t_ms*/, int /*n*/, int /*value*/) {}
+  virtual void onTone(int64_t /*t_ms*/, int /*freq_hz*/) {}
+  virtual void onToneOff(int64_t /*t_ms*/) {}
+};
+
+// The services the game calls, named and shaped as the game expects them.
+// Common to every backend.
+class Platform final : private InputSink {
+ public:
+  explicit Platform(Backend& backend);
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  ~Platform();
+
+  void setObserver(PlatformObserver* observer) { observer_ = observer; }
+
+  // Graphics screen. Drawing before a successful InitGraph ends the run.
+  void InitGraph();
+  void CloseGraph();
+  void ClearViewPort();
+  void SetColor(int color);
+  void SetFillStyle(int pattern, int color);
+  void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+  void Bar3D(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t depth, bool top);
+  void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+  void Ellipse(int16_t x, int16_t y, int16_t start_deg, int16_t end_deg, int16_t rx, int16_t ry);
+  void FillEllipse(int16_t x, int16_t y, int16_t rx, int16_t ry);
+  void OutTextXY(int16_t x, int16_t y, std::string_view cp866);
+
+  // Keyboard and the text console.
+  bool keyWaiting();
+  uint8_t readKey();
+  void setTextCursor(int column, int row);
+  LineText readLine(int max);
+
+  // Speaker, clock, random source.
+  void tone(int freq_hz);
+  void toneOff();
+  void delayMs(int ms);
+  void seedRandomFromClock();
+  int randomBelow(int n);
+
+  // A line on the text console (code page 866), ended by CR LF.
+  void writeConsoleLine(std::string_view cp866);
+  // A message of our own for the player on standard error (UTF-8).
+  void reportError(std::string_view utf8);
+
+  // For tests and tools.
+  const FrameBuffer& frameBuffer() const { return fb_; }
+  bool graphicsOpen() const { return graphicsOpen_; }
+  int64_t nowMs() { return backend_.nowMs(); }
+  void seedRandom(uint64_t seed) { random_.seed(seed); }
+
+ private:
+  void keyPressed(PcKey key) override;
+  void breakPressed() override;
+
+  void requireGraphics();
+  // Empties the queue, writes "^C" and ends the run.
+  [[noreturn]] void handleBreak();
+  void echo(uint8_t cp866);
+  void unecho();
+  void newLine();
+
+  Backend& backend_;
+  PlatformObserver* observer_ = nullptr;
+  FrameBuffer fb_;
+  KeyQueue keys_;
+  Pcg32 random_;
+  bool graphicsOpen_ = false;
+  bool breakPending_ = false;
+  bool lastPollEmpty_ = false;
+  int64_t lastPollMs_ = 0;
+  std::string graphicsError_;
+  int textColumn_ = 1;
+  int textRow_ = 1;
+  LineText previousLine_;
+};
+
+}  // namespace quorvalent

@@ -20,6 +20,8 @@ class ResultsLog {
   bool create(const std::string& path, std::string& error);
   // One line plus CR LF, flushed; false with the system's reason.
   bool appendLine(std::string_view cp866, std::string& error);
+  // Closes the file; false with the system's reason if the close failed.
+  bool close(std::string& error);
   void close();
   bool isOpen() const { return file_ != nullptr; }
 

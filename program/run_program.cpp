@@ -1,0 +1,133 @@
+// The run: start-up, the main loop around the menu, the results log, shut-down.
+#include <charconv>
+#include <string>
+
+#include "game/tennis.h"
+
+namespace quorvalent {
+namespace {
+
+// The log and closing texts are Russian, kept as code-page-866 bytes.
+constexpr std::string_view kWonCp866 = "\x82\xEB\xA8\xA3\xE0\xA0\xAB ";  // "Выиграл "
+constexpr std::string_view kWithScoreCp866 =
+    " \xE1\xAE \xE1\xE7\xF1\xE2\xAE\xAC ";  // " со счётом "
+constexpr std::string_view kScoreSeparator = " | ";
+constexpr std::string_view kLastWinnerCp866 =
+    "\x82 \xAF\xAE\xE1\xAB\xA5\xA4\xAD\xA5\xA9 \xA8\xA3\xE0\xA5 "
+    "\xAF\xAE\xA1\xA5\xA4\xA8\xAB ";  // "В последней игре победил "
+
+// Our own closing credits.
+constexpr std::string_view kCreditLine1 = "Quorvalent Tennis";
+constexpr std::string_view kCreditLine2 = "Thanks for playing!";
+
+// Room for the longest line, even with 16-bit scores at their limits (41 bytes).
+using LogLine = FixedText<48>;
+
+void append(LogLine& line, std::string_view text) {
+  for (char byte : text) line.push_back(byte);
+}
+
+void appendNumber(LogLine& line, int16_t value) {
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  append(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void reportLogFailure(Platform& platform, const std::string& path, std::string_view what,
+                      const std::string& reason) {
+  std::string message = "Quorvalent Tennis: ";
+  message += what;
+  message += " the results log \"";
+  message += path;
+  message += "\": ";
+  message += reason;
+  platform.reportError(message);
+}
+
+}  // namespace
+
+void Tennis::RunProgram() {
+  platform.seedRandomFromClock();
+  state.racket1X = 300;
+  state.racket1Y = 440;
+  state.racket2X = 300;
+  state.racket2Y = 40;
+  state.ballX = 325;
+
+  // Without a log there is nothing to keep the results in: stop before any screen.
+  std::string error;
+  if (!state.resultsLog.create(resultsLogPath, error)) {
+    reportLogFailure(platform, resultsLogPath, "cannot create", error);
+    exitStatus_ = 1;
+    return;
+  }
+
+  platform.InitGraph();
+  ShowLogo();
+  platform.readKey();
+  AskNames();
+
+  do {
+    gamePlayed_ = false;
+    ShowMenu();
+    RecordResult();
+    state.score2 = state.score1 = 0;
+    state.racket1X = state.racket2X = 300;
+    state.racket1Y = 440;
+    state.racket2Y = 40;
+    // The command in force when the pass ends decides, so Ctrl+Q pressed
+    // during a game that ran to 15 points also ends the run.
+  } while (state.command != kCtrlQKey);
+
+  if (!state.resultsLog.close(error) && !logFailed_) {
+    reportLogFailure(platform, resultsLogPath, "cannot finish", error);
+    logFailed_ = true;
+  }
+  platform.CloseGraph();
+
+  if (haveLastResult_ && lastScore2_ != lastScore1_) {
+    std::string line(kLastWinnerCp866);
+    line += (lastScore2_ < lastScore1_ ? state.name1 : state.name2).view();
+    platform.writeConsoleLine(line);
+  }
+  platform.writeConsoleLine(kCreditLine1);
+  platform.writeConsoleLine(kCreditLine2);
+  exitStatus_ = logFailed_ ? 1 : 0;
+}
+
+void Tennis::RecordResult() {
+  if (state.score2 != state.score1 && !logFailed_) {
+    LogLine line;
+    append(line, kWonCp866);
+    append(line, (state.score2 < state.score1 ? state.name1 : state.name2).view());
+    append(line, kWithScoreCp866);
+    appendNumber(line, state.score2);
+    append(line, kScoreSeparator);
+    appendNumber(line, state.score1);
+    std::string error;
+    if (!state.resultsLog.appendLine(line.view(), error)) {
+      // Reported once; the game goes on, and the run ends with status 1.
+      reportLogFailure(platform, resultsLogPath, "cannot write to", error);
+      platform.reportError("Quorvalent Tennis: later results are not logged.");
+      logFailed_ = true;
+    }
+  }
+  if (gamePlayed_) {
+    haveLastResult_ = true;
+    lastScore2_ = state.score2;
+    lastScore1_ = state.score1;
+  }
+}
+
+int runTennis(Backend& backend) {
+  Platform platform(backend);
+  Tennis tennis(platform);
+  try {
+    tennis.RunProgram();
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  return tennis.exitStatus();
+}
+
+}  // namespace quorvalent

@@ -1,0 +1,57 @@
+// The menu screen and the dispatch into the three modes.
+#include "game/tennis.h"
+
+namespace quorvalent {
+namespace {
+
+bool isMenuCommand(uint8_t command) {
+  return command == kCtrlQKey || command == '1' || command == '2' || command == '3';
+}
+
+}  // namespace
+
+void Tennis::ShowMenu() {
+  state.score2 = state.score1 = 0;
+  state.racket1X = state.racket2X = 300;
+  state.racket1Y = 440;
+  state.racket2Y = 40;
+
+  platform.ClearViewPort();
+  platform.SetFillStyle(kSolidFill, 2);
+  platform.SetColor(9);
+  platform.Bar3D(200, 200, 420, 300, 0, true);
+  platform.SetColor(4);
+  platform.OutTextXY(240, 210, "Quorvalent Tennis");
+  platform.SetColor(15);
+  platform.OutTextXY(210, 230, "1 : one player game(wall)");
+  platform.OutTextXY(210, 250, "2 : two players game");
+  platform.OutTextXY(210, 270, "3 : training with the ball");
+  platform.SetColor(1);
+  platform.OutTextXY(240, 290, "Ctrl+q : exit game");
+  platform.SetColor(15);
+
+  // A command still in force from the last game ends the wait at once.
+  for (;;) {
+    if (platform.keyWaiting()) state.command = platform.readKey();
+    if (isMenuCommand(state.command)) break;
+  }
+
+  // Intended: the command is tested afresh after each game, so a game that
+  // ends with "3" in force goes straight into training, without the menu.
+  if (state.command == '1') {
+    gamePlayed_ = true;
+    WallGame();
+  }
+  if (state.command == '2') {
+    gamePlayed_ = true;
+    TwoPlayerGame();
+  }
+  if (state.command == '3') {
+    // The training entry zeroes the scores: log the game that led here first.
+    if (gamePlayed_) RecordResult();
+    gamePlayed_ = true;
+    TrainingGame();
+  }
+}
+
+}  // namespace quorvalent

@@ -67,7 +67,7 @@ LineText Platform::readLine(int max) {
         newLine();
         previousLine_ = line;
         LineText result;
-        result.assign(line.view().substr(0, static_cast<std::size_t>(max)));
+        result.assign(line.view().substr(0, static_cast<std::size_t>(max < 0 ? 0 : max)));
         return result;
       }
       case kBackspace:

@@ -11,8 +11,9 @@ namespace quorvalent {
 // Physical keys by USB HID usage (the numbering SDL's scancodes also use), so
 // Ctrl and Alt combinations go by position and work in every layout.
 namespace hid {
-inline constexpr int kA = 4;  // .. kZ = 29
-inline constexpr int k1 = 30;  // .. k9 = 38, k0 = 39
+inline constexpr int kA = 4;   // .. kZ = 29
+inline constexpr int k1 = 30;  // .. k9 = 38
+inline constexpr int k0 = 39;
 inline constexpr int kEnter = 40;
 inline constexpr int kEscape = 41;
 inline constexpr int kBackspace = 42;
@@ -22,6 +23,7 @@ inline constexpr int kMinus = 45;
 inline constexpr int kEquals = 46;
 inline constexpr int kF1 = 58;  // .. kF12 = 69
 inline constexpr int kPrintScreen = 70;
+inline constexpr int kScrollLock = 71;
 inline constexpr int kPause = 72;
 inline constexpr int kInsert = 73;
 inline constexpr int kHome = 74;

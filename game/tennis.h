@@ -33,6 +33,44 @@ class Tennis {
   void TrainingGame();
   void UpdateScoreTexts();
 
+ private:
+  // --- the games (game/), inside ---
+  // Which mode the frame cycle is running; decides its plug points.
+  enum class Mode : uint8_t { kWall, kTwoPlayer, kTraining };
+  Mode mode = Mode::kWall;
+
+  // Frame cycle and court (frame_cycle.cpp).
+  void DrawCourt();
+  void PlayFrames();
+  void DrawWallScene();
+  void DrawTwoPlayerScene();
+  void DrawTrainingScene();
+  void DrawNet();
+  void DrawRacket1();
+  void DrawRacket2();
+  void DrawBall();
+  void DrawScoreTexts();
+  void ClearMargins();
+  void PointReset();
+
+  // Rackets and hits (rackets.cpp).
+  void PaintBallOver();
+  void Racket1Keys();
+  void Racket2Keys();
+  void EraseRacket1();
+  void EraseRacket2();
+  void ClampRackets();
+  void HitRacket1();
+  void HitRacket2();
+
+  // The modes' own steps.
+  void WallBounce();
+  void WallScoring();
+  void TwoPlayerScoring();
+  void TrainingScoring();
+
+ public:
+
   Platform& platform;
   GameState state;
 

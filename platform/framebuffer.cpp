@@ -1,44 +1,263 @@
-// Placeholder: the drawing operations are being written.
+// The drawing operations on the 640x480 palette screen.
 #include "platform/framebuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+#include "platform/fonts/font_data.h"
 
 namespace quorvalent {
 
-const std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00},
-                                       {0x00, 0xAA, 0xAA}, {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA},
-                                       {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0x55},
-                                       {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                                       {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55},
+const std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
+                                       {0x00, 0x00, 0xAA},
+                                       {0x00, 0xAA, 0x00},
+                                       {0x00, 0xAA, 0xAA},
+                                       {0xAA, 0x00, 0x00},
+                                       {0xAA, 0x00, 0xAA},
+                                       {0xAA, 0x55, 0x00},
+                                       {0xAA, 0xAA, 0xAA},
+                                       {0x55, 0x55, 0x55},
+                                       {0x55, 0x55, 0xFF},
+                                       {0x55, 0xFF, 0x55},
+                                       {0x55, 0xFF, 0xFF},
+                                       {0xFF, 0x55, 0x55},
+                                       {0xFF, 0x55, 0xFF},
+                                       {0xFF, 0xFF, 0x55},
                                        {0xFF, 0xFF, 0xFF}}};
 
+namespace {
+
+constexpr uint8_t kBackground = 0;
+constexpr int kColorMask = 0x0F;  // 16 colours: the adapter only sees the low bits
+
+// Row bits of the interleave pattern; bit 7 is the leftmost pixel of a group
+// of 8, groups aligned to screen column 0 and rows to screen row 0.
+constexpr uint8_t kInterleaveRows[8] = {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33};
+
+// Larger radii would overflow the midpoint arithmetic; such an ellipse lies
+// far off the screen anyway.
+constexpr int kMaxRadius = 16384;
+
+uint8_t patternRow(int pattern, int y) {
+  switch (pattern) {
+    case kEmptyFill:
+      return 0x00;
+    case kInterleaveFill:
+      return kInterleaveRows[y & 7];
+    default:  // solid, and the patterns the game never uses
+      return 0xFF;
+  }
+}
+
+// Calls point(dx, dy) for the outline of the quarter ellipse with radii rx, ry
+// (midpoint algorithm), from (0, ry) to (rx, 0): dx never decreases, dy never
+// increases, and every dy from ry down to 0 occurs.
+template <typename Point>
+void quarterEllipse(int rx, int ry, Point point) {
+  const int64_t rx2 = int64_t{rx} * rx;
+  const int64_t ry2 = int64_t{ry} * ry;
+  int x = 0;
+  int y = ry;
+  // Where the slope is shallower than 45 degrees, step x and choose y.
+  while (ry2 * x < rx2 * y) {
+    point(x, y);
+    ++x;
+    // Is the midpoint (x, y - 1/2) outside? (scaled by 4)
+    if (4 * ry2 * x * x + rx2 * (2 * y - 1) * (2 * y - 1) - 4 * rx2 * ry2 > 0) --y;
+  }
+  // Then step y and choose x.
+  while (y >= 0) {
+    point(x, y);
+    if (y == 0) break;
+    --y;
+    // Is the midpoint (x + 1/2, y) inside?
+    if (ry2 * (2 * x + 1) * (2 * x + 1) + 4 * rx2 * y * y - 4 * rx2 * ry2 < 0) ++x;
+  }
+  // A flat ellipse reaches y = 0 before its tip: the rest is the tip's row.
+  while (x < rx) point(++x, 0);
+}
+
+// Degrees in [0, 360), counter-clockwise from the right with y downwards, of
+// the point (dx, dy) of the ellipse as the parameter of (rx cos t, -ry sin t).
+double pointAngle(int dx, int dy, int rx, int ry) {
+  double t = (rx == 0 || ry == 0) ? std::atan2(-double(dy), double(dx))
+                                  : std::atan2(-double(dy) * rx, double(dx) * ry);
+  double deg = t * 180.0 / std::numbers::pi;
+  return deg < 0 ? deg + 360.0 : deg;
+}
+
+}  // namespace
+
 FrameBuffer::FrameBuffer() = default;
+
 void FrameBuffer::reset() {
-  pixels_.fill(0);
+  pixels_.fill(kBackground);
   color_ = 15;
   fillPattern_ = kSolidFill;
   fillColor_ = 15;
   ++generation_;
 }
+
 void FrameBuffer::clear() {
-  pixels_.fill(0);
+  pixels_.fill(kBackground);
   ++generation_;
 }
-void FrameBuffer::setColor(int color) { color_ = color; }
+
+void FrameBuffer::setColor(int color) {
+  color_ = color & kColorMask;
+}
+
 void FrameBuffer::setFillStyle(int pattern, int color) {
   fillPattern_ = pattern;
-  fillColor_ = color;
+  fillColor_ = color & kColorMask;
 }
+
 void FrameBuffer::putPixel(int x, int y, int color) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
-  pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(color);
+  pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(color & kColorMask);
   ++generation_;
 }
-void FrameBuffer::fillPixel(int x, int y) { putPixel(x, y, fillColor_); }
-void FrameBuffer::bar(int, int, int, int) {}
-void FrameBuffer::bar3d(int, int, int, int, int, bool) {}
-void FrameBuffer::line(int, int, int, int) {}
-void FrameBuffer::ellipse(int, int, int, int, int, int) {}
-void FrameBuffer::fillEllipse(int, int, int, int) {}
-void FrameBuffer::outText(int, int, std::string_view) {}
-void FrameBuffer::drawConsoleCell(int, int, uint8_t, int, int) {}
+
+void FrameBuffer::fillSpan(int y, int x1, int x2) {
+  if (y < 0 || y >= kScreenHeight) return;
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, kScreenWidth - 1);
+  if (x1 > x2) return;
+  uint8_t* row = &pixels_[y * kScreenWidth];
+  const uint8_t bits = patternRow(fillPattern_, y);
+  if (bits == 0xFF || bits == 0x00) {
+    std::memset(row + x1, bits ? fillColor_ : kBackground, x2 - x1 + 1);
+    return;
+  }
+  uint8_t colors[8];
+  for (int i = 0; i < 8; ++i) {
+    colors[i] = (bits & (0x80 >> i)) ? static_cast<uint8_t>(fillColor_) : kBackground;
+  }
+  for (int x = x1; x <= x2; ++x) row[x] = colors[x & 7];
+}
+
+void FrameBuffer::bar(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  for (int y = std::max(y1, 0); y <= std::min(y2, kScreenHeight - 1); ++y) fillSpan(y, x1, x2);
+  ++generation_;
+}
+
+void FrameBuffer::bar3d(int x1, int y1, int x2, int y2, int /*depth*/, bool /*top*/) {
+  // Only the front face: the game always passes depth 0.
+  bar(x1, y1, x2, y2);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  drawLine(x1, y1, x2, y1);
+  drawLine(x2, y1, x2, y2);
+  drawLine(x2, y2, x1, y2);
+  drawLine(x1, y2, x1, y1);
+}
+
+void FrameBuffer::drawLine(int x1, int y1, int x2, int y2) {
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    plot(x1, y1);
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void FrameBuffer::line(int x1, int y1, int x2, int y2) {
+  drawLine(x1, y1, x2, y2);
+  ++generation_;
+}
+
+void FrameBuffer::ellipse(int x, int y, int start_deg, int end_deg, int rx, int ry) {
+  rx = std::min(std::abs(rx), kMaxRadius);
+  ry = std::min(std::abs(ry), kMaxRadius);
+  // The arc runs counter-clockwise from start to end; a whole turn or more is
+  // the full ellipse.
+  const bool full = std::abs(end_deg - start_deg) >= 360;
+  const double start = ((start_deg % 360) + 360) % 360;
+  const double span = (((end_deg - start_deg) % 360) + 360) % 360;
+  constexpr double kEps = 1e-9;
+  auto onArc = [&](int dx, int dy) {
+    if (full) return true;
+    double d = pointAngle(dx, dy, rx, ry) - start;
+    if (d < -kEps) d += 360.0;
+    if (d >= 360.0 - kEps) d -= 360.0;
+    return d <= span + kEps;
+  };
+  quarterEllipse(rx, ry, [&](int dx, int dy) {
+    const int quadrant[4][2] = {{dx, -dy}, {-dx, -dy}, {-dx, dy}, {dx, dy}};
+    for (const auto& p : quadrant) {
+      if (onArc(p[0], p[1])) plot(x + p[0], y + p[1]);
+    }
+  });
+  ++generation_;
+}
+
+void FrameBuffer::fillEllipse(int x, int y, int rx, int ry) {
+  rx = std::min(std::abs(rx), kMaxRadius);
+  ry = std::min(std::abs(ry), kMaxRadius);
+  // Each row of the interior reaches as far as the outline does on that row;
+  // the outline is then drawn over its ends.
+  int row = ry;
+  int reach = 0;
+  auto fillRows = [&] {
+    fillSpan(y - row, x - reach, x + reach);
+    if (row != 0) fillSpan(y + row, x - reach, x + reach);
+  };
+  quarterEllipse(rx, ry, [&](int dx, int dy) {
+    if (dy != row) {
+      fillRows();
+      row = dy;
+    }
+    reach = dx;
+  });
+  fillRows();
+  quarterEllipse(rx, ry, [&](int dx, int dy) {
+    plot(x + dx, y - dy);
+    plot(x - dx, y - dy);
+    plot(x - dx, y + dy);
+    plot(x + dx, y + dy);
+  });
+  ++generation_;
+}
+
+void FrameBuffer::outText(int x, int y, std::string_view cp866) {
+  for (char c : cp866) {
+    const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(c)];
+    for (int row = 0; row < 8; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        if (glyph[row] & (0x80 >> col)) plot(x + col, y + row);
+      }
+    }
+    x += 8;
+  }
+  ++generation_;
+}
+
+void FrameBuffer::drawConsoleCell(int x, int y, uint8_t cp866, int fg, int bg) {
+  const uint8_t* glyph = kFont8x16[cp866];
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 8; ++col) {
+      int color = (glyph[row] & (0x80 >> col)) ? fg : bg;
+      putPixel(x + col, y + row, color);
+    }
+  }
+  ++generation_;
+}
 
 }  // namespace quorvalent

@@ -62,7 +62,15 @@ class FrameBuffer {
   uint64_t generation() const { return generation_; }
 
  private:
-  void fillPixel(int x, int y);  // one pixel in the current fill
+  // Row y from column x1 to x2 (both included, x1 <= x2) in the current fill,
+  // clipped.
+  void fillSpan(int y, int x1, int x2);
+  void plot(int x, int y) {
+    if (x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight) {
+      pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(color_);
+    }
+  }
+  void drawLine(int x1, int y1, int x2, int y2);
 
   std::array<uint8_t, kScreenWidth * kScreenHeight> pixels_{};
   int color_ = 15;

@@ -1,0 +1,122 @@
+#include "platform/png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quorvalent {
+namespace {
+
+std::string tempPath(const std::string& name) {
+  return testing::TempDir() + "screen_" + name;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A screen with every colour and the interleave pattern.
+FrameBuffer scene() {
+  FrameBuffer fb;
+  for (int color = 0; color < 16; ++color) {
+    fb.setFillStyle(kSolidFill, color);
+    fb.bar(color * 40, 0, color * 40 + 39, 239);
+  }
+  fb.setFillStyle(kInterleaveFill, 11);
+  fb.bar(0, 240, 639, 479);
+  fb.setColor(14);
+  fb.outText(584, 472, "Quorval");
+  return fb;
+}
+
+TEST(PngTest, WriteThenReadGivesTheSamePixels) {
+  const FrameBuffer fb = scene();
+  const std::string path = tempPath("roundtrip.png");
+  std::string error;
+  ASSERT_TRUE(writePng(fb, path, error)) << error;
+  std::vector<uint8_t> pixels;
+  ASSERT_TRUE(readPng(path, pixels, error)) << error;
+  ASSERT_EQ(pixels.size(), size_t{kScreenWidth * kScreenHeight});
+  EXPECT_EQ(0, std::memcmp(pixels.data(), fb.data(), pixels.size()));
+  std::filesystem::remove(path);
+}
+
+TEST(PngTest, EqualScreensGiveEqualFiles) {
+  const std::string a = tempPath("a.png");
+  const std::string b = tempPath("b.png");
+  std::string error;
+  ASSERT_TRUE(writePng(scene(), a, error)) << error;
+  ASSERT_TRUE(writePng(scene(), b, error)) << error;
+  const std::string bytes = readBytes(a);
+  EXPECT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes, readBytes(b));
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+}
+
+// An RGB image written by libpng directly, for what the reader must refuse
+// or accept.
+void writeRgb(const std::string& path, int width, int height, Rgb color) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {color.r, color.g, color.b});
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+}
+
+TEST(PngTest, ReadsRgbOfPaletteColours) {
+  const std::string path = tempPath("rgb.png");
+  writeRgb(path, kScreenWidth, kScreenHeight, kPalette[9]);
+  std::vector<uint8_t> pixels;
+  std::string error;
+  ASSERT_TRUE(readPng(path, pixels, error)) << error;
+  EXPECT_EQ(pixels, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 9));
+  std::filesystem::remove(path);
+}
+
+struct BadCase {
+  const char* name;
+  int width, height;
+  Rgb color;
+  const char* message;
+};
+
+TEST(PngTest, RefusesWhatIsNotAScreen) {
+  const BadCase cases[] = {
+      {"WrongSize", 320, 200, {0, 0, 0}, "640x480"},
+      {"ForeignColour", kScreenWidth, kScreenHeight, {1, 2, 3}, "not a palette colour"},
+  };
+  for (const BadCase& c : cases) {
+    const std::string path = tempPath(c.name);
+    writeRgb(path, c.width, c.height, c.color);
+    std::vector<uint8_t> pixels;
+    std::string error;
+    EXPECT_FALSE(readPng(path, pixels, error)) << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    std::filesystem::remove(path);
+  }
+}
+
+TEST(PngTest, ReportsFileErrors) {
+  std::string error;
+  EXPECT_FALSE(writePng(FrameBuffer{}, tempPath("no/such/dir.png"), error));
+  EXPECT_NE(error.find("no/such/dir.png"), std::string::npos) << error;
+  std::vector<uint8_t> pixels;
+  error.clear();
+  EXPECT_FALSE(readPng(tempPath("missing.png"), pixels, error));
+  EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace quorvalent

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+
+#include "program/results_log.h"
+#include "tests/program/program_fixture.h"
+
+namespace quorvalent::testing {
+namespace {
+
+// --- leaving at once ---
+
+struct LeaveCase {
+  const char* name;
+  PcKey key;
+};
+
+class LeaveStraightFromTheMenu : public ProgramTest,
+                                 public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveStraightFromTheMenu, LeavesAnEmptyLogAndNoWinnerLine) {
+  passTitles();
+  key(GetParam().key);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(logExists());
+  EXPECT_EQ(logBytes(), "");
+  EXPECT_EQ(backend.console(), kCredits);
+  EXPECT_EQ(backend.errors(), "");
+  EXPECT_FALSE(backend.screenOpen());
+  EXPECT_TRUE(backend.scriptDone());
+}
+
+// Alt+W gives 0 and then its scan code 17, which the menu takes as Ctrl+Q.
+INSTANTIATE_TEST_SUITE_P(Keys, LeaveStraightFromTheMenu,
+                         ::testing::Values(LeaveCase{"CtrlQ", characterKey(kCtrlQKey)},
+                                           LeaveCase{"AltW", specialKey(17)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, AKeyThatIsNoMenuChoiceKeepsTheMenuWaiting) {
+  passTitles();
+  type("x4q\x1B");
+  key(specialKey(0x48));  // an arrow: 0, then 'H'
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(logBytes(), "");
+  EXPECT_TRUE(backend.scriptDone());
+}
+
+TEST_F(ProgramTest, AnOldLogIsTruncatedAtStart) {
+  std::ofstream(tennis.resultsLogPath, std::ios::binary) << "an earlier run\r\n";
+  passTitles();
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(logBytes(), "");
+}
+
+// --- games and their results ---
+
+struct GameResult {
+  uint8_t mode;
+  int16_t score2;
+  int16_t score1;
+};
+
+struct ResultsCase {
+  const char* name;
+  std::vector<GameResult> games;
+  std::string log;     // code page 866
+  std::string winner;  // the name in the closing line (UTF-8), empty for none
+};
+
+class GameResults : public ProgramTest, public ::testing::WithParamInterface<ResultsCase> {};
+
+TEST_P(GameResults, AreLoggedAndTheLastOneClosesTheRun) {
+  const ResultsCase& c = GetParam();
+  passTitles("Ann", "Bob");
+  for (const GameResult& game : c.games) playGame(game.mode, game.score2, game.score1);
+  key(kCtrlQKey);
+
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(watcher.allRigsUsed());
+  EXPECT_EQ(logBytes(), c.log);
+  const std::string winner_line =
+      c.winner.empty() ? "" : std::string(kLastWinnerUtf8) + c.winner + "\r\n";
+  EXPECT_EQ(backend.console(), winner_line + std::string(kCredits));
+  EXPECT_EQ(backend.errors(), "");
+}
+
+// In every case the menu is shown again after the last game before Ctrl+Q.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameResults,
+    ::testing::Values(
+        ResultsCase{"LevelGameWritesNothing", {{'1', 0, 0}}, "", ""},
+        ResultsCase{"BottomPlayerWins", {{'1', 3, 5}}, logLine("Ann", "3", "5"), "Ann"},
+        ResultsCase{"TopSideWins", {{'2', 15, 7}}, logLine("Bob", "15", "7"), "Bob"},
+        ResultsCase{"TrainingIsLoggedToo", {{'3', 2, 11}}, logLine("Ann", "2", "11"), "Ann"},
+        ResultsCase{"LinesInPlayOrder",
+                    {{'1', 2, 0}, {'2', 1, 4}},
+                    logLine("Bob", "2", "0") + logLine("Ann", "1", "4"),
+                    "Ann"},
+        ResultsCase{"LastGameLevelGivesNoWinnerLine",
+                    {{'2', 5, 3}, {'1', 0, 0}},
+                    logLine("Bob", "5", "3"),
+                    ""},
+        ResultsCase{"EarlierLevelGameChangesNothing",
+                    {{'1', 0, 0}, {'3', 6, 1}},
+                    logLine("Bob", "6", "1"),
+                    "Bob"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, EmptyNamesLeaveOnlyTheTextsAroundThem) {
+  passTitles("", "");
+  playGame('1', 3, 5);
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(logBytes(), logLine("", "3", "5"));
+  EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "\r\n" + std::string(kCredits));
+}
+
+TEST_F(ProgramTest, CyrillicNamesAreLoggedInCp866AndShownInUtf8) {
+  const std::string ivan = "\x88\xA2\xA0\xAD";  // "Иван"
+  passTitles(ivan, "\x8F\xA5\xE2\xE0");         // "Петр"
+  playGame('1', 1, 2);
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(tennis.state.name1.view(), ivan);
+  EXPECT_EQ(logBytes(), logLine(ivan, "1", "2"));
+  EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "Иван\r\n" + std::string(kCredits));
+}
+
+// A game that reaches 15 points while "3" is the command in force runs
+// straight into training, without the menu and its resets, yet the game that
+// led there is logged before training starts.
+class ChainIntoTraining : public ProgramTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(ChainIntoTraining, LogsTheFinishedGameBeforeTraining) {
+  passTitles("Ann", "Bob");
+  key(GetParam());
+  t_ms += 1000;
+  key('6');  // the bottom racket runs to the right edge and stays there
+  t_ms += 40000;
+  key('3');
+  watcher.rig({'3', 4, 15});  // the game reaches 15 with "3" in force
+  std::string log_in_training;
+  int16_t racket_in_training = 0;
+  bool chained = false;
+  watcher.onKey = [&](uint8_t byte) {
+    if (byte == '3') chained = true;
+    if (byte == kEscapeKey && chained) {
+      log_in_training = logBytes();
+      racket_in_training = tennis.state.racket1X;
+    }
+  };
+  t_ms += 3000;
+  key(kEscapeKey);
+  watcher.rig({kEscapeKey, 2, 1});  // training left with Escape
+  t_ms += 1000;
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(watcher.allRigsUsed());
+  EXPECT_EQ(log_in_training, logLine("Ann", "4", "15"));
+  EXPECT_EQ(racket_in_training, 590);  // the menu would have put it back at 300
+  EXPECT_EQ(logBytes(), logLine("Ann", "4", "15") + logLine("Bob", "2", "1"));
+  EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "Bob\r\n" + std::string(kCredits));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChainIntoTraining, ::testing::Values('1', '2'));
+
+// A game that ends at 15 while its mode key is in force is logged, and the
+// menu then starts the same mode again without a key.
+TEST_F(ProgramTest, AModeKeyStillInForceStartsTheModeAgain) {
+  passTitles("Ann", "Bob");
+  key('1');
+  t_ms += 1000;
+  key('1');
+  watcher.rig({'1', 15, 3});
+  t_ms += 3000;
+  key(kEscapeKey);
+  watcher.rig({kEscapeKey, 0, 2});
+  t_ms += 1000;
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(watcher.allRigsUsed());
+  EXPECT_EQ(logBytes(), logLine("Bob", "15", "3") + logLine("Ann", "0", "2"));
+}
+
+TEST_F(ProgramTest, CtrlQAsTheLastKeyOfAGameThatReachesFifteenEndsTheRun) {
+  passTitles("Ann", "Bob");
+  key('1');
+  t_ms += 1000;
+  key(kCtrlQKey);
+  watcher.rig({kCtrlQKey, 15, 9});
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(watcher.allRigsUsed());
+  EXPECT_EQ(logBytes(), logLine("Bob", "15", "9"));
+  EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "Bob\r\n" + std::string(kCredits));
+}
+
+// --- failures ---
+
+TEST_F(ProgramTest, ALogThatCannotBeCreatedStopsBeforeAnyScreen) {
+  const auto blocker = dir_ / "not-a-directory";
+  std::ofstream(blocker) << "x";
+  tennis.resultsLogPath = (blocker / "tennis.dat").string();
+  passTitles();
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(backend.errors().find("tennis.dat"), std::string::npos) << backend.errors();
+  EXPECT_NE(backend.errors().find("Not a directory"), std::string::npos) << backend.errors();
+  EXPECT_EQ(backend.console(), "");
+  EXPECT_TRUE(watcher.reads().empty());  // no title screen waited for a key
+  EXPECT_FALSE(platform.graphicsOpen());
+}
+
+TEST_F(ProgramTest, AFailedWriteIsReportedOnceAndTheRunGoesOn) {
+  tennis.resultsLogPath = "/dev/full";
+  passTitles("Ann", "Bob");
+  playGame('1', 3, 5);
+  playGame('2', 6, 1);
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(watcher.allRigsUsed());
+  const std::string& errors = backend.errors();
+  const auto first = errors.find("No space left on device");
+  ASSERT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find("No space left on device", first + 1), std::string::npos) << errors;
+  EXPECT_NE(errors.find("/dev/full"), std::string::npos) << errors;
+  // The closing lines still come, naming the last game's winner.
+  EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "Bob\r\n" + std::string(kCredits));
+}
+
+// Each line is in the file as soon as its game ends, so an abrupt end loses nothing.
+TEST_F(ProgramTest, CtrlBreakAfterAGameKeepsItsLine) {
+  passTitles("Ann", "Bob");
+  playGame('1', 3, 5);
+  backend.scheduleBreak(t_ms += 100);
+  EXPECT_EQ(run(), kExitBreak);
+  EXPECT_EQ(logBytes(), logLine("Ann", "3", "5"));
+}
+
+TEST_F(ProgramTest, AScreenThatCannotOpenEndsAtTheFirstDrawing) {
+  backend.failScreen("no display");
+  passTitles();
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), kExitGraphicsError);
+  EXPECT_EQ(backend.console(), "BGI Error: Graphics not initialized (use InitGraph)\r\n");
+  EXPECT_TRUE(watcher.reads().empty());
+  EXPECT_TRUE(logExists());
+}
+
+// The real entry point keeps its log in the current directory.
+TEST_F(ProgramTest, RunTennisWritesTennisDatInTheCurrentDirectory) {
+  const auto old_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  std::ofstream("tennis.dat", std::ios::binary) << "an earlier run\r\n";
+  HeadlessBackend fresh;
+  int64_t at_ms = 0;
+  for (char c : std::string_view("  A\rB\r\x11")) fresh.scheduleKey(at_ms += 100, characterKey(c));
+  const int status = runTennis(fresh);
+  const auto size = std::filesystem::file_size("tennis.dat");
+  std::filesystem::current_path(old_dir);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(fresh.console(), kCredits);
+}
+
+TEST_F(ProgramTest, RunTennisReturnsTheStatusAnEndedRunCarries) {
+  HeadlessBackend fresh;
+  fresh.failScreen("no display");
+  const auto old_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  const int status = runTennis(fresh);
+  std::filesystem::current_path(old_dir);
+  EXPECT_EQ(status, kExitGraphicsError);
+}
+
+}  // namespace
+}  // namespace quorvalent::testing

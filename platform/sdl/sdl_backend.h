@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -8,6 +10,46 @@ namespace quorvalent {
 
 // The backend for players: a real window, keyboard and speaker through SDL2.
 // SDL's own types stay behind this header.
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend();
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+  ~SdlBackend() override;
+
+  bool openScreen(std::string& error) override;
+  void closeScreen() override;
+  int64_t nowMs() override;
+  void poll(const FrameBuffer& fb, InputSink& sink) override;
+  void idle(const FrameBuffer& fb, InputSink& sink) override;
+  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
+  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
+  void setTone(int freq_hz) override;
+  uint64_t clockSeed() override;
+  void writeConsole(std::string_view utf8) override;
+  void writeError(std::string_view utf8) override;
+
+  // For tests and the benchmark.
+  struct PresentCounts {
+    uint64_t uploads = 0;   // frames converted and sent to the texture
+    uint64_t presents = 0;  // times the window was redrawn
+  };
+  PresentCounts presentCounts() const;
+  bool audioOpen() const;
+  // Draws the window's contents again and reads them back: the drawable's
+  // size and its pixels as 0xAARRGGBB, row-major. Empty without a screen.
+  struct Snapshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+  };
+  Snapshot snapshot();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 std::unique_ptr<Backend> makeSdlBackend();
 
 }  // namespace quorvalent

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace quorvalent {
+
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+
+  friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+struct WindowPlan {
+  int scale = 1;
+  PixelRect rect;  // where the window's inside goes on the desktop
+};
+
+// The window for a desktop's usable area: the largest whole multiple of
+// 640x480 that fits (at least 1x), centred, never left of or above the area.
+WindowPlan planWindow(PixelRect usable);
+
+// Where the screen goes in a drawable of the given size: the largest whole
+// scale that fits, centred, black bars around. A drawable smaller than
+// 640x480 gets the largest 4:3 rectangle that fits.
+PixelRect letterbox(int drawable_w, int drawable_h);
+
+}  // namespace quorvalent

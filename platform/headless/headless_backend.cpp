@@ -13,13 +13,17 @@ void HeadlessBackend::schedule(Event event) {
   script_.insert(at, event);
 }
 
-void HeadlessBackend::scheduleKey(int64_t at_ms, PcKey key) { schedule({at_ms, false, key}); }
+void HeadlessBackend::scheduleKey(int64_t at_ms, PcKey key) {
+  schedule({at_ms, false, key});
+}
 
 void HeadlessBackend::scheduleText(int64_t at_ms, std::string_view cp866) {
   for (char c : cp866) scheduleKey(at_ms, characterKey(static_cast<uint8_t>(c)));
 }
 
-void HeadlessBackend::scheduleBreak(int64_t at_ms) { schedule({at_ms, true, {}}); }
+void HeadlessBackend::scheduleBreak(int64_t at_ms) {
+  schedule({at_ms, true, {}});
+}
 
 bool HeadlessBackend::openScreen(std::string& error) {
   if (!screenFailure_.empty()) {
@@ -45,8 +49,10 @@ bool HeadlessBackend::deliverDue(InputSink& sink) {
   return delivered;
 }
 
-void HeadlessBackend::skipToNextInput(InputSink& sink, std::string_view waiting_in) {
+void HeadlessBackend::skipToNextInput(const FrameBuffer& fb, InputSink& sink,
+                                      std::string_view waiting_in) {
   if (deliverDue(sink)) return;
+  if (waitHook_) waitHook_(fb, now_ms_);
   if (script_.empty()) {
     std::string message = "headless: the key script has ended while the program waits in ";
     message += waiting_in;
@@ -58,14 +64,16 @@ void HeadlessBackend::skipToNextInput(InputSink& sink, std::string_view waiting_
   deliverDue(sink);
 }
 
-void HeadlessBackend::poll(const FrameBuffer&, InputSink& sink) { deliverDue(sink); }
-
-void HeadlessBackend::idle(const FrameBuffer&, InputSink& sink) {
-  skipToNextInput(sink, "a key poll loop");
+void HeadlessBackend::poll(const FrameBuffer&, InputSink& sink) {
+  deliverDue(sink);
 }
 
-void HeadlessBackend::waitForInput(const FrameBuffer&, InputSink& sink) {
-  skipToNextInput(sink, "readKey");
+void HeadlessBackend::idle(const FrameBuffer& fb, InputSink& sink) {
+  skipToNextInput(fb, sink, "a key poll loop");
+}
+
+void HeadlessBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
+  skipToNextInput(fb, sink, "readKey");
 }
 
 void HeadlessBackend::waitUntil(int64_t deadline_ms, const FrameBuffer&, InputSink& sink) {

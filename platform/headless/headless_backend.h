@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,12 @@ class HeadlessBackend final : public Backend {
   void scheduleKey(int64_t at_ms, PcKey key);
   void scheduleText(int64_t at_ms, std::string_view cp866);
   void scheduleBreak(int64_t at_ms);
+  // Called with the screen whenever the program has to wait for input the
+  // script has not made available yet, and when the script has run out, so
+  // a tool can see what the player would be looking at.
+  void setWaitHook(std::function<void(const FrameBuffer&, int64_t now_ms)> hook) {
+    waitHook_ = std::move(hook);
+  }
   // Makes openScreen fail, as with no display.
   void failScreen(std::string reason) { screenFailure_ = std::move(reason); }
 
@@ -61,7 +68,7 @@ class HeadlessBackend final : public Backend {
   // Delivers everything due by now; true if anything was delivered.
   bool deliverDue(InputSink& sink);
   // Moves the clock to the next scripted input, or ends the run.
-  void skipToNextInput(InputSink& sink, std::string_view waiting_in);
+  void skipToNextInput(const FrameBuffer& fb, InputSink& sink, std::string_view waiting_in);
 
   uint64_t seed_;
   int64_t now_ms_ = 0;
@@ -72,6 +79,7 @@ class HeadlessBackend final : public Backend {
   std::vector<ToneSpan> tones_;
   std::string console_;
   std::string errors_;
+  std::function<void(const FrameBuffer&, int64_t)> waitHook_;
 };
 
 }  // namespace quorvalent

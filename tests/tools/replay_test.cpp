@@ -1,0 +1,203 @@
+#include "tools/replay/replay.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/tools/replay_test_support.h"
+#include "tools/replay/script.h"
+
+namespace quorvalent::replay {
+namespace {
+
+using namespace testing_support;
+
+// Past the logo and the welcome screen, both players named.
+constexpr const char* kToMenu =
+    "0 Space\n"
+    "100 Space\n"
+    "200 \"Ann\" Enter\n"
+    "300 \"Bob\" Enter\n";
+
+// A wall game: the serve is returned, climbs to the wall and comes back;
+// Escape ends the game and Ctrl+Q the run.
+const std::string kWallGame = std::string(kToMenu) +
+                              "400 \"1\"\n"
+                              "+600 Enter\n"
+                              "+60000 Esc\n"
+                              "+2000 Ctrl+Q\n";
+
+std::vector<ScriptEvent> events(const std::string& text) {
+  const ParsedScript script = parseScript(text);
+  EXPECT_TRUE(script.ok()) << script.errors.front();
+  return script.events;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::set<std::string> filesUnder(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), dir).string());
+  }
+  return names;
+}
+
+TEST(Replay, TheSameSeedAndScriptGiveByteIdenticalOutputs) {
+  ScratchDir scratch("determinism");
+  ReplayOptions options;
+  options.seed = 7;
+  options.frames = true;
+  options.outDir = scratch.path() / "a";
+  runReplay(events(kWallGame), options);
+  options.outDir = scratch.path() / "b";
+  runReplay(events(kWallGame), options);
+
+  const auto names = filesUnder(scratch.path() / "a");
+  ASSERT_EQ(names, filesUnder(scratch.path() / "b"));
+  for (const char* name : {"trace.jsonl", "console.txt", "errors.txt", "tennis.dat"}) {
+    EXPECT_TRUE(names.count(name)) << name;
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(readFile(scratch.path() / "a" / name), readFile(scratch.path() / "b" / name)) << name;
+  }
+}
+
+TEST(Replay, WritesAPngAtEveryDelayAndEveryWaitForAKey) {
+  ScratchDir scratch("frames");
+  ReplayOptions options;
+  options.frames = true;
+  options.outDir = scratch.path();
+  runReplay(events(kWallGame), options);
+
+  std::vector<std::string> delayTimes;
+  for (const std::string& line : lines(readFile(scratch.path() / "trace.jsonl"))) {
+    if (line.find("\"call\": \"delayMs\"") == std::string::npos) continue;
+    delayTimes.push_back(line.substr(6, line.find(',') - 6));  // {"t": T, ...
+  }
+  ASSERT_GT(delayTimes.size(), 100u);  // the game ran for a minute of frames
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(scratch.path() / "frames")) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_EQ(readFile(entry.path()).substr(0, 8), "\x89PNG\r\n\x1a\n") << names.back();
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> frameDelayTimes;
+  std::vector<std::string> waitTimes;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%06zu-", i + 1);
+    ASSERT_EQ(names[i].substr(0, 7), number) << "frames are numbered in order without gaps";
+    const std::string rest = names[i].substr(7, names[i].size() - 7 - 4);  // T or T-wait
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos) {
+      frameDelayTimes.push_back(rest);
+    } else {
+      EXPECT_EQ(rest.substr(dash), "-wait");
+      waitTimes.push_back(rest.substr(0, dash));
+    }
+  }
+  EXPECT_EQ(frameDelayTimes, delayTimes);
+  // The welcome screen, the two name prompts and the menu wait for keys
+  // scripted later; so does the menu after the game.
+  const std::vector<std::string> expectedWaits = {"0", "100", "200", "300"};
+  ASSERT_EQ(waitTimes.size(), expectedWaits.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(waitTimes.begin(), waitTimes.begin() + 4), expectedWaits);
+}
+
+TEST(Replay, FramesOfAnEarlierRunInTheSameDirectoryAreReplaced) {
+  ScratchDir scratch("old-frames");
+  fs::create_directories(scratch.path() / "frames");
+  writeFile(scratch.path() / "frames" / "999999-1.png", "old");
+  ReplayOptions options;
+  options.frames = true;
+  options.outDir = scratch.path();
+  runReplay(events(std::string(kToMenu) + "400 Ctrl+Q\n"), options);
+  EXPECT_FALSE(fs::exists(scratch.path() / "frames" / "999999-1.png"));
+}
+
+// The tool itself, as a person runs it.
+struct ToolCase {
+  const char* label;
+  std::string script;
+  int status;
+  std::string consoleEnd;  // what console.txt ends with
+  const char* stderrHolds;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class Tool : public testing::TestWithParam<ToolCase> {};
+
+TEST_P(Tool, ExitsWithTheProgramsStatus) {
+  ScratchDir scratch(GetParam().label);
+  const fs::path script = scratch.path() / "keys.txt";
+  const fs::path out = scratch.path() / "out dir";
+  const fs::path stderrPath = scratch.path() / "stderr.txt";
+  writeFile(script, GetParam().script);
+  const std::string command = std::string("'") + QT_REPLAY_TOOL + "' '" + script.string() +
+                              "' --out '" + out.string() + "' --seed 3 2>'" + stderrPath.string() +
+                              "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << command;
+  EXPECT_EQ(WEXITSTATUS(raw), GetParam().status);
+  const std::string errors = readFile(stderrPath);
+  EXPECT_NE(errors.find(GetParam().stderrHolds), std::string::npos) << errors;
+
+  if (GetParam().status == 2) {
+    EXPECT_FALSE(fs::exists(out)) << "a bad script must not run";
+    return;
+  }
+  // The program ran in DIR: its results log is there.
+  EXPECT_TRUE(fs::exists(out / "tennis.dat"));
+  const std::string console = readFile(out / "console.txt");
+  const std::string& end = GetParam().consoleEnd;
+  ASSERT_GE(console.size(), end.size()) << console;
+  EXPECT_EQ(console.substr(console.size() - end.size()), end);
+}
+
+const ToolCase kToolCases[] = {
+    {"CtrlQ", std::string(kToMenu) + "400 Ctrl+Q\n", 0, "\r\n", ""},
+    {"CtrlBreak", std::string(kToMenu) + "400 \"1\"\n+3000 Ctrl+Break\n", 255, "^C\r\n", ""},
+    {"CtrlBreakInNameEntry", "0 Space\n100 Space\n200 \"An\" Ctrl+Break\n", 255, "^C\r\n", ""},
+    {"ScriptEndsWhileTheProgramWaits", kToMenu, 3, "", "the key script has ended"},
+    {"BadScript", std::string(kToMenu) + "400 Ctrl+Nope\n", 2, "", "line 5: unknown key name"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replay, Tool, testing::ValuesIn(kToolCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Replay, ACtrlQRunLeavesAnEmptyLogAndNoErrors) {
+  ScratchDir scratch("ctrl-q");
+  ReplayOptions options;
+  options.outDir = scratch.path();
+  const ReplayResult result = runReplay(events(std::string(kToMenu) + "400 Ctrl+Q\n"), options);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(scratch.path() / "tennis.dat"), "");
+  EXPECT_EQ(readFile(scratch.path() / "errors.txt"), "");
+  // Every key the program read is in the trace, in order: two title waits,
+  // the names with their Enters, then Ctrl+Q in the menu.
+  std::string bytes;
+  for (const std::string& line : lines(readFile(scratch.path() / "trace.jsonl"))) {
+    const auto at = line.find("\"byte\": ");
+    if (at != std::string::npos) bytes += static_cast<char>(std::stoi(line.substr(at + 8)));
+  }
+  EXPECT_EQ(bytes, "  Ann\rBob\r\x11");
+}
+
+}  // namespace
+}  // namespace quorvalent::replay

@@ -1,0 +1,88 @@
+#include "tools/replay/replay.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "game/tennis.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+#include "tools/replay/trace.h"
+
+namespace quorvalent::replay {
+namespace {
+
+namespace fs = std::filesystem;
+
+void createDirectories(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw ReplayError("cannot create " + dir.string() + ": " + ec.message());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw ReplayError("cannot write " + path.string());
+}
+
+// Frames left by an earlier run into the same directory would mix with ours.
+void removeOldFrames(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.path().extension() == ".png") fs::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
+ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options) {
+  createDirectories(options.outDir);
+  const fs::path framesDir = options.outDir / "frames";
+  if (options.frames) {
+    createDirectories(framesDir);
+    removeOldFrames(framesDir);
+  }
+
+  HeadlessBackend backend(options.seed);
+  for (const ScriptEvent& event : events) {
+    if (event.isBreak) {
+      backend.scheduleBreak(event.at_ms);
+    } else {
+      backend.scheduleKey(event.at_ms, event.key);
+    }
+  }
+
+  const fs::path tracePath = options.outDir / "trace.jsonl";
+  std::ofstream trace_out(tracePath, std::ios::binary | std::ios::trunc);
+  if (!trace_out) throw ReplayError("cannot create " + tracePath.string());
+
+  ReplayResult result;
+  {
+    Platform platform(backend);
+    Tennis tennis(platform);
+    tennis.resultsLogPath = (options.outDir / "tennis.dat").string();
+    TraceWriter trace(trace_out, tennis.state, platform.frameBuffer());
+    if (options.frames) trace.writeFramesTo(framesDir.string());
+    platform.setObserver(&trace);
+    backend.setWaitHook([&trace](const FrameBuffer&, int64_t now_ms) { trace.onWait(now_ms); });
+    // As the game's own entry point runs it.
+    try {
+      tennis.RunProgram();
+      result.exitStatus = tennis.exitStatus();
+    } catch (const ProgramExit& exit) {
+      result.exitStatus = exit.status;
+    }
+    platform.setObserver(nullptr);
+    backend.setWaitHook(nullptr);
+  }
+  trace_out.close();
+  if (!trace_out) throw ReplayError("cannot write " + tracePath.string());
+
+  writeFile(options.outDir / "console.txt", backend.console());
+  writeFile(options.outDir / "errors.txt", backend.errors());
+  result.errors = backend.errors();
+  return result;
+}
+
+}  // namespace quorvalent::replay

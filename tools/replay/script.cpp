@@ -1,0 +1,279 @@
+#include "tools/replay/script.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include "platform/cp866.h"
+#include "platform/pc_keys.h"
+
+namespace quorvalent::replay {
+namespace {
+
+// Scripts longer than this are a typing mistake, and it keeps sums in range.
+constexpr int64_t kMaxTime_ms = 1'000'000'000'000;
+
+struct LineError {
+  std::string message;
+};
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string hex4(char32_t cp) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "U+";
+  bool started = false;
+  for (int shift = 20; shift >= 0; shift -= 4) {
+    const int digit = static_cast<int>((cp >> shift) & 0xF);
+    if (digit != 0 || shift < 16) started = true;
+    if (started) out += kDigits[digit];
+  }
+  return out;
+}
+
+// Decodes one UTF-8 sequence at text[pos]; advances pos. nullopt on bad input.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<uint8_t>(text[pos]);
+  int extra = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+    min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+    min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+    min = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (pos + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
+  for (int i = 1; i <= extra; ++i) {
+    const auto next = static_cast<uint8_t>(text[pos + static_cast<std::size_t>(i)]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  pos += static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A quoted string starting at line[pos] == '"': its CP866 bytes. pos ends
+// after the closing quote.
+std::string parseQuoted(std::string_view line, std::size_t& pos) {
+  std::string bytes;
+  ++pos;  // opening quote
+  for (;;) {
+    if (pos >= line.size()) throw LineError{"the quoted string has no closing quote"};
+    const char c = line[pos];
+    if (c == '"') {
+      ++pos;
+      break;
+    }
+    if (c == '\\') {
+      if (pos + 1 >= line.size()) throw LineError{"the quoted string has no closing quote"};
+      const char e = line[pos + 1];
+      if (e == '"' || e == '\\') {
+        bytes += e;
+        pos += 2;
+        continue;
+      }
+      if (e == 'x') {
+        const int hi = pos + 2 < line.size() ? hexValue(line[pos + 2]) : -1;
+        const int lo = pos + 3 < line.size() ? hexValue(line[pos + 3]) : -1;
+        if (hi < 0 || lo < 0) throw LineError{"\\x needs two hexadecimal digits"};
+        const int byte = hi * 16 + lo;
+        if (byte == 0) throw LineError{"\\x00 is not a key"};
+        bytes += static_cast<char>(byte);
+        pos += 4;
+        continue;
+      }
+      throw LineError{std::string("unknown escape \\") + e + " (use \\\", \\\\ or \\xHH)"};
+    }
+    const std::size_t start = pos;
+    const auto cp = decodeUtf8(line, pos);
+    if (!cp) throw LineError{"the quoted string is not valid UTF-8"};
+    const int byte = unicodeToCp866(*cp);
+    if (byte <= 0) {
+      throw LineError{"'" + std::string(line.substr(start, pos - start)) + "' (" + hex4(*cp) +
+                      ") is not in code page 866"};
+    }
+    bytes += static_cast<char>(byte);
+  }
+  if (pos < line.size() && !isSpace(line[pos]) && line[pos] != '#') {
+    throw LineError{"a space must follow the closing quote"};
+  }
+  return bytes;
+}
+
+// What Shift gives on the digit row of a US keyboard.
+constexpr std::array<char, 10> kShiftedDigits = {')', '!', '@', '#', '$', '%', '^', '&', '*', '('};
+
+// The character a key name types when the key gives text.
+std::optional<char> typedCharacter(std::string_view name, const KeyMods& mods) {
+  if (name == "Space") return ' ';
+  if (name.size() != 1) return std::nullopt;
+  const char c = name[0];
+  if (std::isalpha(static_cast<unsigned char>(c))) {
+    return mods.shift ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+  }
+  if (std::isdigit(static_cast<unsigned char>(c))) {
+    return mods.shift ? kShiftedDigits[static_cast<std::size_t>(c - '0')] : c;
+  }
+  return std::nullopt;
+}
+
+// A key name or combination such as Enter, q, Ctrl+Q or Shift+Tab.
+ScriptEvent parseKeyToken(std::string_view token) {
+  KeyMods mods;
+  std::string_view rest = token;
+  for (;;) {
+    const std::size_t plus = rest.find('+');
+    if (plus == std::string_view::npos) break;
+    const std::string_view mod = rest.substr(0, plus);
+    bool* flag = nullptr;
+    if (mod == "Ctrl") flag = &mods.ctrl;
+    if (mod == "Alt") flag = &mods.alt;
+    if (mod == "Shift") flag = &mods.shift;
+    if (flag == nullptr) {
+      throw LineError{"'" + std::string(mod) + "' in '" + std::string(token) +
+                      "' is not Ctrl, Alt or Shift"};
+    }
+    if (*flag) throw LineError{"'" + std::string(token) + "' names " + std::string(mod) + " twice"};
+    *flag = true;
+    rest = rest.substr(plus + 1);
+  }
+  if (rest.empty()) throw LineError{"'" + std::string(token) + "' names no key"};
+  const std::optional<int> usage = hidUsageForName(rest);
+  if (!usage) throw LineError{"unknown key name '" + std::string(rest) + "'"};
+  const TranslatedKey translated = translateKeyDown(*usage, mods);
+  ScriptEvent event;
+  switch (translated.action) {
+    case KeyAction::kKey:
+      event.key = translated.key;
+      return event;
+    case KeyAction::kBreak:
+      event.isBreak = true;
+      return event;
+    case KeyAction::kText:
+      if (const auto c = typedCharacter(rest, mods)) {
+        event.key = characterKey(static_cast<uint8_t>(*c));
+        return event;
+      }
+      throw LineError{"'" + std::string(token) +
+                      "' types a character: write it as a quoted string"};
+    case KeyAction::kPause:
+      throw LineError{"'" + std::string(token) +
+                      "' would halt the PC until the next key; scripts " + "cannot use it"};
+    case KeyAction::kNone:
+      break;
+  }
+  throw LineError{"'" + std::string(token) + "' gives no key"};
+}
+
+int64_t parseTime(std::string_view token, int64_t previous_ms) {
+  const bool relative = !token.empty() && token[0] == '+';
+  const std::string_view digits = relative ? token.substr(1) : token;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+      !std::isdigit(static_cast<unsigned char>(digits[0]))) {
+    throw LineError{"'" + std::string(token) +
+                    "' is not a time (milliseconds, or +milliseconds after the previous line)"};
+  }
+  const int64_t at_ms = relative ? previous_ms + value : value;
+  if (value > kMaxTime_ms || at_ms > kMaxTime_ms) {
+    throw LineError{"the time " + std::string(token) + " is too far off"};
+  }
+  if (at_ms < previous_ms) {
+    throw LineError{"the time " + std::to_string(at_ms) + " is before the previous line's " +
+                    std::to_string(previous_ms)};
+  }
+  return at_ms;
+}
+
+// One line: nothing for blank and comment lines. previous_ms is updated.
+std::vector<ScriptEvent> parseLine(std::string_view line, int line_number, int64_t& previous_ms) {
+  std::vector<ScriptEvent> events;
+  std::size_t pos = 0;
+  auto skipSpace = [&] {
+    while (pos < line.size() && isSpace(line[pos])) ++pos;
+  };
+  auto atEnd = [&] { return pos >= line.size() || line[pos] == '#'; };
+  auto bareToken = [&] {
+    const std::size_t start = pos;
+    while (pos < line.size() && !isSpace(line[pos]) && line[pos] != '#' && line[pos] != '"') ++pos;
+    if (pos < line.size() && line[pos] == '"') {
+      throw LineError{"a quote inside '" + std::string(line.substr(start, pos - start + 1)) +
+                      "': put a space before a quoted string"};
+    }
+    return line.substr(start, pos - start);
+  };
+
+  skipSpace();
+  if (atEnd()) return events;
+  if (line[pos] == '"') throw LineError{"a line starts with its time"};
+  const int64_t at_ms = parseTime(bareToken(), previous_ms);
+  for (;;) {
+    skipSpace();
+    if (atEnd()) break;
+    if (line[pos] == '"') {
+      for (char byte : parseQuoted(line, pos)) {
+        events.push_back({at_ms, false, characterKey(static_cast<uint8_t>(byte)), line_number});
+      }
+    } else {
+      ScriptEvent event = parseKeyToken(bareToken());
+      event.at_ms = at_ms;
+      event.line = line_number;
+      events.push_back(event);
+    }
+  }
+  if (events.empty()) throw LineError{"the time " + std::to_string(at_ms) + " has no keys"};
+  previous_ms = at_ms;
+  return events;
+}
+
+}  // namespace
+
+ParsedScript parseScript(std::string_view text) {
+  ParsedScript script;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  int64_t previous_ms = 0;
+  int line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    try {
+      for (const ScriptEvent& event : parseLine(line, line_number, previous_ms)) {
+        script.events.push_back(event);
+      }
+    } catch (const LineError& error) {
+      script.errors.push_back("line " + std::to_string(line_number) + ": " + error.message);
+    }
+  }
+  if (!script.ok()) script.events.clear();
+  return script;
+}
+
+}  // namespace quorvalent::replay

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "game/game_state.h"
+#include "platform/framebuffer.h"
+#include "platform/platform.h"
+
+namespace quorvalent::replay {
+
+// A failure of the tool itself (an output it cannot write), not of the game.
+struct ReplayError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A JSON string literal, quotes included, for UTF-8 text.
+std::string jsonString(std::string_view utf8);
+// Every field of the state but the results log, as one JSON object.
+std::string stateJson(const GameState& state);
+
+// Writes one JSON line per observed platform call and, when asked, a PNG of
+// the screen at every delay and whenever the program waits for a key.
+class TraceWriter final : public PlatformObserver {
+ public:
+  TraceWriter(std::ostream& out, const GameState& state, const FrameBuffer& fb)
+      : out_(out), state_(state), fb_(fb) {}
+
+  // Frames go to dir/NNNNNN-T.png at a delay and dir/NNNNNN-T-wait.png when
+  // the program waits for a key not yet typed: NNNNNN counts the frames of
+  // both kinds from 000001, T is the virtual time in milliseconds.
+  void writeFramesTo(std::string dir) { framesDir_ = std::move(dir); }
+  // The program waits for input the script has not made available yet.
+  void onWait(int64_t t_ms);
+
+  void onDelay(int64_t t_ms, int ms) override;
+  void onReadKey(int64_t t_ms, uint8_t byte) override;
+  void onRandom(int64_t t_ms, int n, int value) override;
+  void onTone(int64_t t_ms, int freq_hz) override;
+  void onToneOff(int64_t t_ms) override;
+
+ private:
+  void writeLine(const std::string& line);
+  void writeFrame(int64_t t_ms, const char* suffix);
+
+  std::ostream& out_;
+  const GameState& state_;
+  const FrameBuffer& fb_;
+  std::string framesDir_;
+  int frames_ = 0;
+};
+
+}  // namespace quorvalent::replay

@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real quorvalent-tennis in a real (virtual) window.
+
+    run_e2e.py CASE --tennis BIN --replay BIN --work DIR
+
+CASE is one of the names in CASES. Each case starts its own Xvfb, runs the
+game with a fresh empty directory as its current directory, types with
+xdotool like a player and checks what a player and a maintainer would see:
+the window's pixels against the replay tool's frames for the same keys, the
+exit status, tennis.dat, the console lines and what the speaker played.
+On a failure the screenshots, diffs and outputs stay in DIR.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
+
+# Player 1 plays the bottom racket and is named in every mode's scene, so the
+# Cyrillic name (with "ё", which lies outside CP866's main Cyrillic block) is
+# the one the compared screenshots show.
+NAME1 = "Пётр"
+NAME2 = "Ann"
+
+# What SDL's disk driver writes: the format the SDL backend opens.
+AUDIO_FORMAT, AUDIO_RATE_HZ, AUDIO_CHANNELS = "f32", 48000, 1
+
+# The game holds each frame for 500 ms.
+FRAME_S = 0.5
+
+WHITE, GREEN, LIGHT_BLUE = harness.PALETTE[15], harness.PALETTE[2], harness.PALETTE[9]
+
+# The same keys, for the replay tool: each screen waits long enough in virtual
+# time to leave a frame of its own.
+REPLAY_TO_WALL_GAME = f"""\
+# logo, welcome, both names, the menu, then the wall game's first frame
+1000 Space
+2000 Enter
+3000 "{NAME1}" Enter
+4000 "{NAME2}" Enter
+5000 "1"
+5600 Esc
+6000 Ctrl+Q
+"""
+MENU_SHOWN_MS = (4000, 5000)
+WALL_FIRST_FRAME_MS = 5000
+
+REPLAY_STRAIGHT_OUT = f"""\
+1000 Space
+2000 Enter
+3000 "{NAME1}" Enter
+4000 "{NAME2}" Enter
+5000 Ctrl+Q
+"""
+
+
+class Case:
+    def __init__(self, args):
+        self.args = args
+        self.work = os.path.abspath(args.work)
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.rundir = os.path.join(self.work, "run")  # the game's current directory
+        os.makedirs(self.rundir)
+        self.audio_path = os.path.join(self.work, "speaker.raw")
+        self.problems = []
+
+    # --- the replay tool ---
+
+    def replay(self, name, script):
+        out = os.path.join(self.work, "replay-" + name)
+        path = out + ".keys"
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(script)
+        result = subprocess.run([self.args.replay, path, "--out", out, "--seed", "1", "--frames"],
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode not in (0, 255):
+            raise Failure(f"quorvalent-replay {name} ended with {result.returncode}: "
+                          f"{result.stderr.strip()}")
+        frames = []
+        frames_dir = os.path.join(out, "frames")
+        for entry in sorted(os.listdir(frames_dir)) if os.path.isdir(frames_dir) else []:
+            stem = entry[:-4]
+            if entry.endswith(".png") and "-" in stem:
+                frames.append((int(stem.split("-")[1]), os.path.join(frames_dir, entry)))
+        return out, frames
+
+    @staticmethod
+    def frame_between(frames, start_ms, end_ms, what):
+        """The last replay frame taken at start_ms <= T < end_ms."""
+        chosen = [path for t, path in frames if start_ms <= t < end_ms]
+        if not chosen:
+            raise Failure(f"the replay tool wrote no frame of {what} "
+                          f"(none between {start_ms} and {end_ms} ms)")
+        return harness.read_png(chosen[-1])
+
+    # --- checks ---
+
+    def check(self, ok, message):
+        if not ok:
+            log("FAILED: " + message)
+            self.problems.append(message)
+
+    def save(self, name, image):
+        path = os.path.join(self.work, name + ".png")
+        harness.write_png(path, image)
+        return path
+
+    def wait_screen(self, game, expected, what, timeout_s):
+        """Polls the window until it shows exactly the expected picture."""
+        last = [None]
+
+        def matches():
+            shot = game.screenshot()
+            last[0] = shot
+            return shot.width == expected.width and shot.height == expected.height and \
+                shot.rgb == expected.rgb
+
+        try:
+            wait_for(matches, timeout_s, what, interval_s=0.01)
+        except Failure:
+            shot = last[0]
+            self.save(what.replace(" ", "-") + "-actual", shot)
+            self.save(what.replace(" ", "-") + "-expected", expected)
+            if (shot.width, shot.height) != (expected.width, expected.height):
+                raise Failure(f"{what}: the window is {shot.width}x{shot.height}, "
+                              f"expected {expected.width}x{expected.height} (scale 1)")
+            diff = harness.diff_pixels(shot, expected)
+            self.save(what.replace(" ", "-") + "-diff", harness.diff_image(shot, expected))
+            sample = ", ".join(f"({x},{y}) colour {a} not {e}" for x, y, a, e in diff[:5])
+            raise Failure(f"{what}: {len(diff)} pixels differ from the replay frame after "
+                          f"{timeout_s:g} s, e.g. {sample}; pictures in {self.work}")
+        log(f"window shows {what}, pixel for pixel")
+
+    def wait_changed(self, game, before, what, timeout_s=5):
+        wait_for(lambda: game.screenshot().rgb != before.rgb, timeout_s, what)
+        log(f"window shows {what}")
+
+    def finish(self):
+        if self.problems:
+            raise Failure("; ".join(self.problems))
+
+
+def looks_like_menu(shot):
+    # The menu's green box with its light-blue outline.
+    return shot.pixel(200, 200) == LIGHT_BLUE and shot.pixel(300, 205) == GREEN
+
+
+def enter_names(case, game, logo=None):
+    """Logo, welcome screen, both names, up to the menu."""
+    game.wait_window()
+    if logo is not None:
+        case.wait_screen(game, logo, "logo", 10)
+    else:
+        wait_for(lambda: any(game.screenshot().rgb), 10, "the logo")
+    before = game.screenshot()
+    game.key("space")
+    case.wait_changed(game, before, "the welcome screen")
+    before = game.screenshot()
+    game.key("Return")
+    case.wait_changed(game, before, "the first name prompt")
+    game.type(NAME1)
+    game.key("Return")
+    game.type(NAME2)
+    game.key("Return")
+
+
+def wait_menu(game, timeout_s=5):
+    wait_for(lambda: looks_like_menu(game.screenshot()), timeout_s, "the menu")
+    log("window shows the menu")
+
+
+def two_player_point(case, game, audio):
+    """Starts a two-player game, serves with the side the draw chose, and waits
+    until the ball is past the far line and the point tone has sounded.
+    Returns the log line and the winner's name."""
+    game.key("2")
+
+    def serve_side():
+        shot = game.screenshot()
+        if shot.pixel(200, 100) != GREEN:
+            return None
+        top, bottom = shot.pixel(325, 40) == WHITE, shot.pixel(325, 440) == WHITE
+        if top == bottom:
+            return None
+        return "top" if top else "bottom"
+
+    side = wait_for(serve_side, 5, "the two-player court with the ball at a serve position")
+    log(f"two-player game: the {side} player serves")
+    # The menu's "2" moved the bottom racket in the first frame; this key is read
+    # in a later one. Each racket's middle sends the ball at 7 pixels a frame,
+    # straight: 63 frames to the far line.
+    tones_before = len(audio.update())
+    game.key("Tab" if side == "top" else "Return")
+
+    def point_tone():
+        tones = audio.update()[tones_before:]
+        return any(t.freq_hz > 4000 for t in tones)
+
+    wait_for(point_tone, 63 * FRAME_S + 12, "the point tone", interval_s=0.25)
+    log("point tone heard")
+    # Bottom serve flies up past player 2: player 1's point, and the reverse.
+    if side == "bottom":
+        return f"Выиграл {NAME1} со счётом 0 | 1", NAME1
+    return f"Выиграл {NAME2} со счётом 1 | 0", NAME2
+
+
+def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
+    case.check(abs(tone.freq_hz - freq_hz) <= freq_hz * 0.03,
+               f"{what}: {tone.freq_hz:.1f} Hz, expected {freq_hz} Hz")
+    case.check(abs(tone.duration_s * 1000 - duration_ms) <= tolerance_ms,
+               f"{what}: lasted {tone.duration_s * 1000:.0f} ms, expected {duration_ms} ms")
+
+
+def run_game(case, display):
+    return harness.Game(case.args.tennis, case.rundir, display=display, audio_file=case.audio_path)
+
+
+def new_audio(case):
+    return harness.AudioFile(case.audio_path, AUDIO_FORMAT, AUDIO_RATE_HZ, AUDIO_CHANNELS)
+
+
+# --- the cases ------------------------------------------------------------------
+
+
+def case_play(args):
+    """Names (one Cyrillic), the menu, a wall game with the ball served and
+    returned, Escape, a two-player game to a point, Escape, Ctrl+Q."""
+    case = Case(args)
+    _, frames = case.replay("to-wall-game", REPLAY_TO_WALL_GAME)
+    menu = case.frame_between(frames, *MENU_SHOWN_MS, "the menu")
+    wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
+                                    "the wall game's first frame")
+    credits_dir, _ = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
+    with open(os.path.join(credits_dir, "console.txt"), "rb") as f:
+        credits = f.read()
+    audio = new_audio(case)
+
+    with harness.XServer() as x:
+        game = run_game(case, x.display)
+        try:
+            enter_names(case, game)
+            case.wait_screen(game, menu, "menu", 5)
+
+            game.key("1")
+            case.wait_screen(game, wall_first, "wall game first frame", 3)
+            game.key("Return")
+
+            def ball_in_flight():
+                shot = game.screenshot()
+                return any(shot.pixel(325, y) == WHITE for y in range(300, 430))
+
+            wait_for(ball_in_flight, 6 * FRAME_S + 2, "the returned ball on its way up")
+            log("the ball was returned")
+            game.key("Escape")
+            case.wait_screen(game, menu, "menu after the wall game", 5)
+
+            line, winner = two_player_point(case, game, audio)
+            game.key("Escape")
+            case.wait_screen(game, menu, "menu after the two-player game", 5)
+            game.key("ctrl+q")
+            status = game.wait_exit(10)
+        finally:
+            game.stop()
+    stdout = game.stdout()
+    stderr = game.stderr()
+    time.sleep(0.2)
+    tones = audio.update()
+    tones = audio.finder.finish()
+    log(f"speaker: {tones} in {audio.seconds():.1f} s of sound")
+
+    case.check(status == 0, f"exit status {status}, expected 0; stderr: {stderr.strip()!r}")
+    with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
+        log_bytes = f.read()
+    expected_log = line.encode("cp866") + b"\r\n"
+    case.check(log_bytes == expected_log,
+               f"tennis.dat holds {log_bytes!r}, expected {expected_log!r} (CP866)")
+    expected_out = ("В последней игре победил " + winner + "\r\n").encode() + credits
+    case.check(stdout == expected_out, f"console {stdout!r}, expected {expected_out!r}")
+    case.check(b"\r\n" in credits and credits.endswith(b"\r\n"),
+               f"closing lines {credits!r} are not ended by CR LF")
+
+    # Two hit beeps (the wall game's return and the serve), then the point tone.
+    case.check(len(tones) == 3, f"speaker played {tones}, expected 3 tones")
+    if len(tones) == 3:
+        check_tone(case, tones[0], 100, 100, 25, "the wall game's hit beep")
+        check_tone(case, tones[1], 100, 100, 25, "the serve's hit beep")
+        check_tone(case, tones[2], 5000, 1000, 60, "the point tone")
+    case.finish()
+
+
+def case_no_display(args):
+    """Without a display the graphics screen cannot open."""
+    case = Case(args)
+    game = harness.Game(args.tennis, case.rundir, display=None,
+                        audio_file=case.audio_path)
+    try:
+        status = game.wait_exit(20)
+    finally:
+        game.stop()
+    stdout = game.stdout()
+    case.check(status == 1, f"exit status {status}, expected 1")
+    expected = b"BGI Error: Graphics not initialized (use InitGraph)\r\n"
+    case.check(stdout == expected, f"console {stdout!r}, expected {expected!r}")
+    log_path = os.path.join(case.rundir, "tennis.dat")
+    case.check(os.path.exists(log_path) and os.path.getsize(log_path) == 0,
+               "tennis.dat should have been created empty")
+    case.finish()
+
+
+def break_case(args, how):
+    """A completed two-player game, then the run is broken off: the game's line
+    must already be in tennis.dat."""
+    case = Case(args)
+    audio = new_audio(case)
+    with harness.XServer() as x:
+        game = run_game(case, x.display)
+        try:
+            enter_names(case, game)
+            wait_menu(game)
+            line, _ = two_player_point(case, game, audio)
+            game.key("Escape")
+            wait_menu(game)
+            if how == "ctrl+Pause":
+                # Break off in the middle of the next game.
+                game.key("1")
+                wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 5, "the wall game")
+                game.key("ctrl+Pause")
+            else:
+                game.close_window()
+            status = game.wait_exit(10)
+        finally:
+            game.stop()
+    stdout = game.stdout()
+    case.check(status == 255, f"exit status {status}, expected 255; "
+                              f"stderr: {game.stderr().strip()!r}")
+    case.check(stdout.endswith(b"^C\r\n"), f"console {stdout!r} should end with ^C and CR LF")
+    with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
+        log_bytes = f.read()
+    expected_log = line.encode("cp866") + b"\r\n"
+    case.check(log_bytes == expected_log,
+               f"tennis.dat holds {log_bytes!r}, expected {expected_log!r}")
+    case.finish()
+
+
+CASES = {
+    "play": case_play,
+    "no-display": case_no_display,
+    "ctrl-pause": lambda args: break_case(args, "ctrl+Pause"),
+    "close-window": lambda args: break_case(args, "close"),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--tennis", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    harness.require_tools("Xvfb", "xdotool", "xwd")
+    started = time.monotonic()
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        log(f"{args.case}: FAILED after {time.monotonic() - started:.1f} s: {failure}")
+        return 1
+    log(f"{args.case}: passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

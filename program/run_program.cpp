@@ -34,13 +34,14 @@ void appendNumber(LogLine& line, int16_t value) {
 }
 
 void reportLogFailure(Platform& platform, const std::string& path, std::string_view what,
-                      const std::string& reason) {
+                      const std::string& reason, std::string_view consequence = {}) {
   std::string message = "Quorvalent Tennis: ";
   message += what;
   message += " the results log \"";
   message += path;
   message += "\": ";
   message += reason;
+  message += consequence;
   platform.reportError(message);
 }
 
@@ -80,7 +81,7 @@ void Tennis::RunProgram() {
   } while (state.command != kCtrlQKey);
 
   if (!state.resultsLog.close(error) && !logFailed_) {
-    reportLogFailure(platform, resultsLogPath, "cannot finish", error);
+    reportLogFailure(platform, resultsLogPath, "cannot close", error);
     logFailed_ = true;
   }
   platform.CloseGraph();
@@ -107,8 +108,8 @@ void Tennis::RecordResult() {
     std::string error;
     if (!state.resultsLog.appendLine(line.view(), error)) {
       // Reported once; the game goes on, and the run ends with status 1.
-      reportLogFailure(platform, resultsLogPath, "cannot write to", error);
-      platform.reportError("Quorvalent Tennis: later results are not logged.");
+      reportLogFailure(platform, resultsLogPath, "cannot write to", error,
+                       "; later results are not logged");
       logFailed_ = true;
     }
   }

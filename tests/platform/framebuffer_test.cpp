@@ -271,6 +271,60 @@ TEST(FillEllipseTest, OutlineInColourOverTheFill) {
   EXPECT_EQ(pixelsOf(fb, 4), pixelsOf(arc, 4));
 }
 
+struct ExtentCase {
+  const char* name;
+  int rx, ry;
+};
+
+class EllipseExtentTest : public testing::TestWithParam<ExtentCase> {};
+
+// The outline reaches exactly the radii, and the filled ellipse is a solid
+// shape symmetric about its centre, without gaps in the outline.
+TEST_P(EllipseExtentTest, ReachesTheRadiiExactly) {
+  const ExtentCase& c = GetParam();
+  const int cx = 320, cy = 240;
+  FrameBuffer outline;
+  outline.setColor(5);
+  outline.ellipse(cx, cy, 0, 360, c.rx, c.ry);
+  FrameBuffer filled;
+  filled.setColor(5);
+  filled.setFillStyle(kSolidFill, 5);
+  filled.fillEllipse(cx, cy, c.rx, c.ry);
+  for (const FrameBuffer* fb : {&outline, &filled}) {
+    PixelSet drawn = pixelsOf(*fb, 5);
+    ASSERT_FALSE(drawn.empty());
+    int x_min = 999, x_max = -1, y_min = 999, y_max = -1;
+    for (auto [x, y] : drawn) {
+      x_min = std::min(x_min, x);
+      x_max = std::max(x_max, x);
+      y_min = std::min(y_min, y);
+      y_max = std::max(y_max, y);
+      EXPECT_TRUE(drawn.count({2 * cx - x, y}) && drawn.count({x, 2 * cy - y}))
+          << "not symmetric at " << x << "," << y;
+      // Connected: every outline pixel but a lone point has a neighbour.
+      bool neighbour = drawn.size() == 1;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if ((dx || dy) && drawn.count({x + dx, y + dy})) neighbour = true;
+        }
+      }
+      EXPECT_TRUE(neighbour) << "isolated pixel " << x << "," << y;
+    }
+    EXPECT_EQ(x_min, cx - c.rx);
+    EXPECT_EQ(x_max, cx + c.rx);
+    EXPECT_EQ(y_min, cy - c.ry);
+    EXPECT_EQ(y_max, cy + c.ry);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, EllipseExtentTest,
+                         testing::Values(ExtentCase{"Ball", 4, 4}, ExtentCase{"Logo", 100, 70},
+                                         ExtentCase{"Flat", 10, 1}, ExtentCase{"Tall", 1, 10},
+                                         ExtentCase{"HorizontalLine", 10, 0},
+                                         ExtentCase{"VerticalLine", 0, 5},
+                                         ExtentCase{"Point", 0, 0}, ExtentCase{"Wide", 300, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ArcCase {
   const char* name;
   int start, end;
@@ -299,6 +353,8 @@ INSTANTIATE_TEST_SUITE_P(Points, LogoArcTest,
                                          ArcCase{"LogoBottom", 90, 280, 250, 270, true},
                                          ArcCase{"LogoRight", 90, 280, 350, 200, false},
                                          ArcCase{"LogoPast300Degrees", 90, 280, 300, 261, false},
+                                         ArcCase{"LogoNearItsEnd", 90, 280, 262, 269, true},
+                                         ArcCase{"LogoNotRightOfTheTop", 90, 280, 262, 131, false},
                                          ArcCase{"LogoNotInside", 90, 280, 250, 200, false, false},
                                          ArcCase{"FullRight", 0, 360, 350, 200, true},
                                          ArcCase{"WrapsThroughZero", 270, 90, 350, 200, true},

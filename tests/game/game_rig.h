@@ -67,6 +67,8 @@ class GameRig final : public PlatformObserver {
   }
   // Called during every hold, after the arrangement of that frame.
   std::function<void(const Snapshot&, const FrameBuffer&)> duringHold;
+  // Called during every other wait (beeps, tones, the training pause).
+  std::function<void(int ms, const FrameBuffer&)> duringOtherDelay;
 
   std::vector<Snapshot> holds;
   struct Delay {
@@ -96,7 +98,10 @@ class GameRig final : public PlatformObserver {
 
   void onDelay(int64_t t_ms, int ms) override {
     delays.push_back({t_ms, ms});
-    if (ms != kFrameHold_ms) return;
+    if (ms != kFrameHold_ms) {
+      if (duringOtherDelay) duringOtherDelay(ms, platform.frameBuffer());
+      return;
+    }
     holds.push_back(snapshot(t_ms));
     const int n = holdsSoFar();
     if (auto it = arrangements_.find(n); it != arrangements_.end()) {

@@ -128,6 +128,14 @@ TEST(Replay, FramesOfAnEarlierRunInTheSameDirectoryAreReplaced) {
   EXPECT_FALSE(fs::exists(scratch.path() / "frames" / "999999-1.png"));
 }
 
+// Runs the tool and returns its exit status; its standard error goes to stderr_path.
+int runTool(const std::string& arguments, const fs::path& stderr_path) {
+  const std::string command =
+      std::string("'") + QT_REPLAY_TOOL + "' " + arguments + " 2>'" + stderr_path.string() + "'";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
 // The tool itself, as a person runs it.
 struct ToolCase {
   const char* label;
@@ -149,12 +157,9 @@ TEST_P(Tool, ExitsWithTheProgramsStatus) {
   const fs::path out = scratch.path() / "out dir";
   const fs::path stderrPath = scratch.path() / "stderr.txt";
   writeFile(script, GetParam().script);
-  const std::string command = std::string("'") + QT_REPLAY_TOOL + "' '" + script.string() +
-                              "' --out '" + out.string() + "' --seed 3 2>'" + stderrPath.string() +
-                              "'";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw)) << command;
-  EXPECT_EQ(WEXITSTATUS(raw), GetParam().status);
+  const int status =
+      runTool("'" + script.string() + "' --out '" + out.string() + "' --seed 3", stderrPath);
+  EXPECT_EQ(status, GetParam().status);
   const std::string errors = readFile(stderrPath);
   EXPECT_NE(errors.find(GetParam().stderrHolds), std::string::npos) << errors;
 
@@ -180,6 +185,26 @@ const ToolCase kToolCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Replay, Tool, testing::ValuesIn(kToolCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Replay, WithoutASeedTheClockSeedIsPrintedAndReplaysTheSameRun) {
+  ScratchDir scratch("clock-seed");
+  const fs::path script = scratch.path() / "keys.txt";
+  writeFile(script, kWallGame);
+  const fs::path stderrPath = scratch.path() / "stderr.txt";
+  ASSERT_EQ(runTool("'" + script.string() + "' --out '" + (scratch.path() / "a").string() + "'",
+                    stderrPath),
+            0);
+  const std::string message = readFile(stderrPath);
+  const std::string tag = "quorvalent-replay: seed ";
+  ASSERT_EQ(message.substr(0, tag.size()), tag) << message;
+  const std::string seed = message.substr(tag.size(), message.find(' ', tag.size()) - tag.size());
+  ASSERT_EQ(runTool("'" + script.string() + "' --out '" + (scratch.path() / "b").string() +
+                        "' --seed " + seed,
+                    stderrPath),
+            0);
+  EXPECT_EQ(readFile(scratch.path() / "a" / "trace.jsonl"),
+            readFile(scratch.path() / "b" / "trace.jsonl"));
+}
 
 TEST(Replay, ACtrlQRunLeavesAnEmptyLogAndNoErrors) {
   ScratchDir scratch("ctrl-q");

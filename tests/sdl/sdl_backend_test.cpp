@@ -1,0 +1,435 @@
+// The SDL backend under SDL's offscreen video driver and its disk audio
+// driver, driven through the same Platform the game uses, with synthetic
+// SDL events for the keyboard.
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/png.h"
+#include "tests/sdl/signal_measures.h"
+
+namespace quorvalent {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// SDL reads these when the screen is opened.
+void useOffscreenDrivers(const fs::path& audio_file) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
+}
+
+void pushKey(SDL_Scancode scancode, Uint16 mod = KMOD_NONE, bool repeat = false) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.mod = mod;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushKeyUp(SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  event.key.keysym.scancode = scancode;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushText(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  SDL_strlcpy(event.text.text, utf8, sizeof event.text.text);
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushEvent(Uint32 type, Uint8 window_event = 0) {
+  SDL_Event event{};
+  event.type = type;
+  event.window.event = window_event;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+class SdlBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    audioFile_ = fs::temp_directory_path() / ("qt-sdl-audio-" + std::to_string(getpid()) + ".raw");
+    useOffscreenDrivers(audioFile_);
+    backend_ = std::make_unique<SdlBackend>();
+    std::string error;
+    ASSERT_TRUE(backend_->openScreen(error)) << error;
+    platform_ = std::make_unique<Platform>(*backend_);
+    platform_->InitGraph();
+    ASSERT_TRUE(platform_->graphicsOpen());
+  }
+
+  void TearDown() override {
+    platform_.reset();
+    backend_.reset();
+    fs::remove(audioFile_);
+  }
+
+  // Every byte the keyboard has for the program now.
+  std::vector<int> readAll() {
+    std::vector<int> bytes;
+    while (platform_->keyWaiting()) bytes.push_back(platform_->readKey());
+    return bytes;
+  }
+
+  int exitStatusOfReadKey() {
+    try {
+      platform_->readKey();
+    } catch (const ProgramExit& exit) {
+      return exit.status;
+    }
+    return -1;
+  }
+
+  fs::path audioFile_;
+  std::unique_ptr<SdlBackend> backend_;
+  std::unique_ptr<Platform> platform_;
+};
+
+uint32_t pixelAt(const SdlBackend::Snapshot& shot, int x, int y) {
+  return shot.argb[static_cast<std::size_t>(y) * shot.width + x];
+}
+
+TEST_F(SdlBackendTest, ThePresentedWindowShowsTheScreenInThePaletteColours) {
+  platform_->SetFillStyle(kSolidFill, 4);
+  platform_->Bar(10, 20, 29, 39);
+  platform_->SetColor(14);
+  platform_->Line(0, 479, 639, 479);
+  platform_->keyWaiting();  // a poll shows the screen as it stands
+
+  const SdlBackend::Snapshot shot = backend_->snapshot();
+  // The offscreen desktop is 1024x768: the window opens at 1x.
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 480);
+  EXPECT_EQ(pixelAt(shot, 10, 20), 0xFFAA0000u);
+  EXPECT_EQ(pixelAt(shot, 29, 39), 0xFFAA0000u);
+  EXPECT_EQ(pixelAt(shot, 30, 39), 0xFF000000u);
+  EXPECT_EQ(pixelAt(shot, 9, 20), 0xFF000000u);
+  EXPECT_EQ(pixelAt(shot, 0, 479), 0xFFFFFF55u);
+  EXPECT_EQ(pixelAt(shot, 639, 479), 0xFFFFFF55u);
+  EXPECT_EQ(pixelAt(shot, 639, 478), 0xFF000000u);
+}
+
+TEST_F(SdlBackendTest, AnUnchangedScreenIsNotUploadedAgainButAnExposeRedrawsIt) {
+  platform_->keyWaiting();
+  const SdlBackend::PresentCounts first = backend_->presentCounts();
+  platform_->keyWaiting();
+  platform_->delayMs(5);
+  EXPECT_EQ(backend_->presentCounts().uploads, first.uploads);
+  EXPECT_EQ(backend_->presentCounts().presents, first.presents);
+
+  pushEvent(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
+  platform_->keyWaiting();
+  EXPECT_EQ(backend_->presentCounts().uploads, first.uploads);
+  EXPECT_EQ(backend_->presentCounts().presents, first.presents + 1);
+
+  platform_->Bar(0, 0, 5, 5);
+  platform_->delayMs(1);
+  EXPECT_EQ(backend_->presentCounts().uploads, first.uploads + 1);
+  EXPECT_EQ(backend_->presentCounts().presents, first.presents + 2);
+}
+
+struct KeyCase {
+  const char* name;
+  void (*push)();
+  std::vector<int> bytes;
+};
+
+class SdlKeysTest : public SdlBackendTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SdlKeysTest, KeyEventsGiveThePcBytes) {
+  GetParam().push();
+  EXPECT_EQ(readAll(), GetParam().bytes);
+}
+
+// What X11 sends for each: the key, then the text the layout types with it.
+const KeyCase kKeyCases[] = {
+    {"LetterFromItsText",
+     [] {
+       pushKey(SDL_SCANCODE_A);
+       pushText("a");
+     },
+     {'a'}},
+    {"ShiftedLetter",
+     [] {
+       pushKey(SDL_SCANCODE_A, KMOD_LSHIFT);
+       pushText("A");
+     },
+     {'A'}},
+    {"CyrillicLayout",
+     [] {
+       pushKey(SDL_SCANCODE_SEMICOLON);
+       pushText("ж");
+       pushKey(SDL_SCANCODE_GRAVE, KMOD_LSHIFT);
+       pushText("Ё");
+     },
+     {0xA6, 0xF0}},
+    {"AltLetterByPositionWithoutItsText",
+     [] {
+       pushKey(SDL_SCANCODE_W, KMOD_LALT);
+       pushText("w");
+     },
+     {0, 17}},
+    {"AltLetterInACyrillicLayout",
+     [] {
+       pushKey(SDL_SCANCODE_W, KMOD_RALT);
+       pushText("ц");
+     },
+     {0, 17}},
+    {"CtrlLetterWithoutItsText",
+     [] {
+       pushKey(SDL_SCANCODE_A, KMOD_LCTRL);
+       pushText("a");
+     },
+     {1}},
+    {"CtrlQ", [] { pushKey(SDL_SCANCODE_Q, KMOD_RCTRL); }, {17}},
+    {"EnterAndKeypadEnter",
+     [] {
+       pushKey(SDL_SCANCODE_RETURN);
+       pushKey(SDL_SCANCODE_KP_ENTER);
+     },
+     {13, 13}},
+    {"ArrowIsTwoBytes", [] { pushKey(SDL_SCANCODE_UP); }, {0, 72}},
+    {"EscapeAndBackspace",
+     [] {
+       pushKey(SDL_SCANCODE_ESCAPE);
+       pushKey(SDL_SCANCODE_BACKSPACE);
+     },
+     {27, 8}},
+    {"ModifierAloneGivesNothing",
+     [] {
+       pushKey(SDL_SCANCODE_LSHIFT);
+       pushKey(SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+     },
+     {}},
+    {"RepeatsQueue",
+     [] {
+       pushKey(SDL_SCANCODE_X);
+       pushText("x");
+       pushKey(SDL_SCANCODE_X, KMOD_NONE, true);
+       pushText("x");
+       pushKey(SDL_SCANCODE_LEFT);
+       pushKey(SDL_SCANCODE_LEFT, KMOD_NONE, true);
+     },
+     {'x', 'x', 0, 75, 0, 75}},
+    {"TextWithoutAKeyAsFromAnInputMethod", [] { pushText("№ё"); }, {0xFC, 0xF1}},
+    {"CharactersCp866LacksAreDropped", [] { pushText("a€b"); }, {'a', 'b'}},
+    {"SuppressionEndsWithTheKeysRelease",
+     [] {
+       pushKey(SDL_SCANCODE_RETURN);
+       pushKeyUp(SDL_SCANCODE_RETURN);
+       pushText("é1");  // composed text that comes late
+     },
+     {13, '1'}},
+    {"AltEnterIsNotDelivered",
+     [] {
+       pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+       pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+     },
+     {}},
+    {"PauseSwallowsTheNextKeyAndItsText",
+     [] {
+       pushKey(SDL_SCANCODE_PAUSE);
+       pushKey(SDL_SCANCODE_LSHIFT);  // a modifier does not end the pause
+       pushKey(SDL_SCANCODE_K);
+       pushText("k");
+       pushKey(SDL_SCANCODE_M);
+       pushText("m");
+     },
+     {'m'}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sdl, SdlKeysTest, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SdlBackendTest, PauseHaltsUntilTheNextKey) {
+  pushKey(SDL_SCANCODE_PAUSE);
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pushKey(SDL_SCANCODE_K);
+    pushText("k");
+    pushKey(SDL_SCANCODE_M);
+    pushText("m");
+  });
+  const auto start = Clock::now();
+  platform_->delayMs(20);
+  const auto held = Clock::now() - start;
+  typist.join();
+  EXPECT_GE(held, std::chrono::milliseconds(190));
+  EXPECT_EQ(readAll(), std::vector<int>{'m'});
+}
+
+TEST_F(SdlBackendTest, AltEnterTogglesFullscreen) {
+  pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+  platform_->keyWaiting();
+  SDL_Window* window = SDL_GetKeyboardFocus();
+  if (window == nullptr) window = SDL_GetWindowFromID(1);
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  pushKey(SDL_SCANCODE_KP_ENTER, KMOD_RALT);
+  platform_->keyWaiting();
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+struct BreakCase {
+  const char* name;
+  void (*cause)();
+};
+
+class SdlBreakTest : public SdlBackendTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(SdlBreakTest, EndsTheRunWithStatus255AtTheNextReadKey) {
+  pushKey(SDL_SCANCODE_A);
+  pushText("a");
+  GetParam().cause();
+  EXPECT_EQ(exitStatusOfReadKey(), kExitBreak);
+}
+
+const BreakCase kBreakCases[] = {
+    {"WindowClosed", [] { pushEvent(SDL_QUIT); }},
+    {"CtrlBreak", [] { pushKey(SDL_SCANCODE_PAUSE, KMOD_LCTRL); }},
+    {"Sigint", [] { std::raise(SIGINT); }},
+    {"Sigterm", [] { std::raise(SIGTERM); }},
+    {"WindowClosedDuringPause",
+     [] {
+       pushKey(SDL_SCANCODE_PAUSE);
+       pushEvent(SDL_QUIT);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sdl, SdlBreakTest, ::testing::ValuesIn(kBreakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SdlBackendTest, ReadKeyWaitsForAKeyThatComesLater) {
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pushKey(SDL_SCANCODE_LSHIFT);  // wakes the wait but gives no byte
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pushKey(SDL_SCANCODE_DOWN);
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(platform_->readKey(), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(140));
+  EXPECT_EQ(platform_->readKey(), 80);
+  typist.join();
+}
+
+TEST_F(SdlBackendTest, DelayIsNeverShortAndHardlyLate) {
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    platform_->delayMs(50);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(50));
+    // Generous: a loaded test machine may be slow to wake us.
+    EXPECT_LT(took, std::chrono::milliseconds(50 + 15));
+  }
+}
+
+TEST_F(SdlBackendTest, PrintScreenSavesNumberedPngsAndIsNotDelivered) {
+  const fs::path dir = fs::temp_directory_path() / ("qt-sdl-shots-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  platform_->SetFillStyle(kSolidFill, 9);
+  platform_->Bar(100, 100, 200, 150);
+  pushKey(SDL_SCANCODE_PRINTSCREEN);
+  pushKey(SDL_SCANCODE_PRINTSCREEN);
+  const std::vector<int> bytes = readAll();
+  fs::current_path(before);
+
+  EXPECT_TRUE(bytes.empty());
+  for (const char* name : {"quorvalent-0001.png", "quorvalent-0002.png"}) {
+    std::vector<uint8_t> pixels;
+    std::string error;
+    ASSERT_TRUE(readPng((dir / name).string(), pixels, error)) << name << ": " << error;
+    const FrameBuffer& fb = platform_->frameBuffer();
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), fb.data())) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "quorvalent-0003.png"));
+  fs::remove_all(dir);
+}
+
+std::vector<float> readFloats(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+TEST_F(SdlBackendTest, A5000HzToneReachesTheAudioDevice) {
+  ASSERT_TRUE(backend_->audioOpen());
+  platform_->delayMs(30);
+  platform_->tone(5000);
+  platform_->delayMs(300);
+  platform_->toneOff();
+  platform_->delayMs(50);
+  platform_.reset();
+  backend_.reset();  // closes the device and its file
+
+  const std::vector<float> samples = readFloats(audioFile_);
+  const auto sounding = [](float s) { return s != 0.0f; };
+  const auto first = std::find_if(samples.begin(), samples.end(), sounding);
+  ASSERT_NE(first, samples.end()) << "the audio file holds only silence";
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), sounding).base();
+  const std::vector<float> tone(first, last);
+  constexpr int kRate_hz = 48000;
+  // The disk driver runs a little faster than real time; the length only
+  // needs to be about right, the pitch exact.
+  EXPECT_GT(tone.size(), kRate_hz * 250u / 1000) << "samples";
+  EXPECT_LT(tone.size(), kRate_hz * 400u / 1000) << "samples";
+  EXPECT_NEAR(estimateFrequency_hz(tone, kRate_hz), 5000, 25);
+  const double fundamental = goertzelPower(tone, 5000, kRate_hz);
+  EXPECT_LT(goertzelPower(tone, 3000, kRate_hz), fundamental * 1e-3);
+  float peak = 0;
+  for (float s : tone) peak = std::max(peak, std::abs(s));
+  EXPECT_GT(peak, 0.1f);
+  EXPECT_LT(peak, 0.5f);
+}
+
+TEST(SdlBackendNoDisplay, OpenScreenFailsWhenSdlFallsBackToAnInvisibleDriver) {
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("DISPLAY", ":32767", 1);  // no such X server
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlBackend backend;
+  std::string error;
+  const bool opened = backend.openScreen(error);
+  if (opened) GTEST_SKIP() << "this machine has a display SDL can reach without X11";
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
+TEST(SdlBackendNoDisplay, ARequestedDriverThatCannotStartGivesSdlsReason) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":32767", 1);
+  SdlBackend backend;
+  std::string error;
+  EXPECT_FALSE(backend.openScreen(error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace quorvalent

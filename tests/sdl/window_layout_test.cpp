@@ -1,0 +1,56 @@
+#include "platform/sdl/window_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvalent {
+namespace {
+
+struct PlanCase {
+  const char* desktop;
+  PixelRect usable;
+  int scale;
+  PixelRect window;
+};
+
+TEST(WindowLayout, TheWindowIsTheLargestWholeScaleThatFitsTheUsableArea) {
+  const PlanCase cases[] = {
+      {"640x480", {0, 0, 640, 480}, 1, {0, 0, 640, 480}},
+      {"smaller than the screen", {0, 0, 600, 400}, 1, {0, 0, 640, 480}},
+      {"800x600", {0, 0, 800, 600}, 1, {80, 60, 640, 480}},
+      {"1280x1024", {0, 0, 1280, 1024}, 2, {0, 32, 1280, 960}},
+      {"1920x1080 minus a taskbar", {0, 0, 1920, 1040}, 2, {320, 40, 1280, 960}},
+      {"1920x1080 with a top panel", {0, 27, 1920, 1053}, 2, {320, 73, 1280, 960}},
+      {"3840x2160", {0, 0, 3840, 2160}, 4, {640, 120, 2560, 1920}},
+      {"second display to the right", {1920, 0, 1366, 728}, 1, {1920 + 363, 124, 640, 480}},
+  };
+  for (const PlanCase& c : cases) {
+    const WindowPlan plan = planWindow(c.usable);
+    EXPECT_EQ(plan.scale, c.scale) << c.desktop;
+    EXPECT_EQ(plan.rect, c.window) << c.desktop;
+  }
+}
+
+TEST(WindowLayout, TheScreenIsLetterboxedAtAWholeScaleOrShrunkTo4By3) {
+  struct Case {
+    int w, h;
+    PixelRect screen;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {1280, 960, {0, 0, 1280, 960}},
+      {900, 500, {130, 10, 640, 480}},
+      {1920, 1080, {320, 60, 1280, 960}},
+      {2560, 1440, {320, 0, 1920, 1440}},  // HiDPI drawable of a 1280x720 window
+      {1279, 959, {319, 239, 640, 480}},
+      {320, 240, {0, 0, 320, 240}},
+      {500, 480, {0, 52, 500, 375}},
+      {640, 300, {120, 0, 400, 300}},
+      {0, 0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(letterbox(c.w, c.h), c.screen) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
+}  // namespace quorvalent

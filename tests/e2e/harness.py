@@ -310,6 +310,7 @@ class AudioFile:
         self.frame_bytes = array.array(self.code).itemsize * channels
         self.finder = ToneFinder(rate_hz)
         self.offset = 0
+        self.history = []  # (wall-clock seconds, seconds of sound) at each update
 
     def update(self):
         """Reads what was written since the last call; returns the tones found so far."""
@@ -321,6 +322,7 @@ class AudioFile:
             return self.finder.tones
         data = data[:len(data) - len(data) % self.frame_bytes]
         self.offset += len(data)
+        self.history.append((time.monotonic(), self.seconds()))
         samples = array.array(self.code)
         samples.frombytes(data)
         if sys.byteorder != "little":
@@ -332,6 +334,13 @@ class AudioFile:
 
     def seconds(self):
         return self.offset / self.frame_bytes / self.finder.rate_hz
+
+    def pace(self):
+        """Seconds of sound SDL wrote per second of wall clock while the game ran
+        (call it from updates made then). The disk driver sleeps a whole number
+        of milliseconds per buffer, so its clock runs a few percent off."""
+        (t0, s0), (t1, s1) = self.history[0], self.history[-1]
+        return (s1 - s0) / (t1 - t0) if t1 - t0 > 5 else 1.0
 
 
 # --- X server, window, keys ---------------------------------------------------
@@ -514,12 +523,14 @@ class Game:
         return status
 
     def stdout(self):
-        self._out.flush()
+        if not self._out.closed:
+            self._out.flush()
         with open(self.stdout_path, "rb") as f:
             return f.read()
 
     def stderr(self):
-        self._err.flush()
+        if not self._err.closed:
+            self._err.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode(errors="replace")
 

@@ -49,7 +49,8 @@ REPLAY_TO_WALL_GAME = f"""\
 5600 Esc
 6000 Ctrl+Q
 """
-MENU_SHOWN_MS = (4000, 5000)
+LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 3000), \
+    (3000, 4000), (4000, 5000)
 WALL_FIRST_FRAME_MS = 5000
 
 REPLAY_STRAIGHT_OUT = f"""\
@@ -153,21 +154,30 @@ def looks_like_menu(shot):
     return shot.pixel(200, 200) == LIGHT_BLUE and shot.pixel(300, 205) == GREEN
 
 
-def enter_names(case, game, logo=None):
-    """Logo, welcome screen, both names, up to the menu."""
+def enter_names(case, game, screens=None):
+    """Logo, welcome screen, both names, up to the menu; each screen compared
+    with the replay's when screens (logo, welcome, prompt1, prompt2) are given."""
     game.wait_window()
-    if logo is not None:
-        case.wait_screen(game, logo, "logo", 10)
+    if screens:
+        case.wait_screen(game, screens[0], "logo", 10)
     else:
         wait_for(lambda: any(game.screenshot().rgb), 10, "the logo")
     before = game.screenshot()
     game.key("space")
-    case.wait_changed(game, before, "the welcome screen")
+    if screens:
+        case.wait_screen(game, screens[1], "welcome screen", 5)
+    else:
+        case.wait_changed(game, before, "the welcome screen")
     before = game.screenshot()
     game.key("Return")
-    case.wait_changed(game, before, "the first name prompt")
+    if screens:
+        case.wait_screen(game, screens[2], "first name prompt", 5)
+    else:
+        case.wait_changed(game, before, "the first name prompt")
     game.type(NAME1)
     game.key("Return")
+    if screens:
+        case.wait_screen(game, screens[3], "second name prompt", 5)
     game.type(NAME2)
     game.key("Return")
 
@@ -235,7 +245,11 @@ def case_play(args):
     returned, Escape, a two-player game to a point, Escape, Ctrl+Q."""
     case = Case(args)
     _, frames = case.replay("to-wall-game", REPLAY_TO_WALL_GAME)
-    menu = case.frame_between(frames, *MENU_SHOWN_MS, "the menu")
+    screens = [case.frame_between(frames, *LOGO_MS, "the logo"),
+               case.frame_between(frames, *WELCOME_MS, "the welcome screen"),
+               case.frame_between(frames, *PROMPT1_MS, "the first name prompt"),
+               case.frame_between(frames, *PROMPT2_MS, "the second name prompt")]
+    menu = case.frame_between(frames, *MENU_MS, "the menu")
     wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
                                     "the wall game's first frame")
     credits_dir, _ = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
@@ -246,7 +260,7 @@ def case_play(args):
     with harness.XServer() as x:
         game = run_game(case, x.display)
         try:
-            enter_names(case, game)
+            enter_names(case, game, screens)
             case.wait_screen(game, menu, "menu", 5)
 
             game.key("1")
@@ -271,10 +285,14 @@ def case_play(args):
             game.stop()
     stdout = game.stdout()
     stderr = game.stderr()
-    time.sleep(0.2)
-    tones = audio.update()
+    pace = audio.pace()  # from the updates made while the game ran
+    audio.update()
     tones = audio.finder.finish()
-    log(f"speaker: {tones} in {audio.seconds():.1f} s of sound")
+    for tone in tones:  # back to wall-clock time
+        tone.start_s /= pace
+        tone.duration_s /= pace
+    log(f"speaker: {tones} ({audio.seconds():.1f} s of sound written, "
+        f"{pace:.4f} s of sound per second)")
 
     case.check(status == 0, f"exit status {status}, expected 0; stderr: {stderr.strip()!r}")
     with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
@@ -366,6 +384,7 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
+    args.tennis, args.replay = os.path.abspath(args.tennis), os.path.abspath(args.replay)
     harness.require_tools("Xvfb", "xdotool", "xwd")
     started = time.monotonic()
     try:

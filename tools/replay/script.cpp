@@ -11,7 +11,8 @@
 namespace quorvalent::replay {
 namespace {
 
-// Scripts longer than this are a typing mistake, and it keeps sums in range.
+// A time past this (about 31 years) is a typing mistake; the limit also keeps
+// relative times from overflowing.
 constexpr int64_t kMaxTime_ms = 1'000'000'000'000;
 
 struct LineError {
@@ -22,7 +23,8 @@ bool isSpace(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string hex4(char32_t cp) {
+// "U+0416": at least four hexadecimal digits.
+std::string unicodeName(char32_t cp) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out = "U+";
   bool started = false;
@@ -113,8 +115,8 @@ std::string parseQuoted(std::string_view line, std::size_t& pos) {
     if (!cp) throw LineError{"the quoted string is not valid UTF-8"};
     const int byte = unicodeToCp866(*cp);
     if (byte <= 0) {
-      throw LineError{"'" + std::string(line.substr(start, pos - start)) + "' (" + hex4(*cp) +
-                      ") is not in code page 866"};
+      throw LineError{"'" + std::string(line.substr(start, pos - start)) + "' (" +
+                      unicodeName(*cp) + ") is not in code page 866"};
     }
     bytes += static_cast<char>(byte);
   }

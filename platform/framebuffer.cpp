@@ -132,11 +132,18 @@ void FrameBuffer::fillSpan(int y, int x1, int x2) {
     std::memset(row + x1, bits ? fillColor_ : kBackground, x2 - x1 + 1);
     return;
   }
-  uint8_t colors[8];
-  for (int i = 0; i < 8; ++i) {
-    colors[i] = (bits & (0x80 >> i)) ? static_cast<uint8_t>(fillColor_) : kBackground;
+  // One period of 8 pixels, then copies of what is done, doubling each time:
+  // the copied lengths stay multiples of 8, so the pattern stays aligned.
+  const int length = x2 - x1 + 1;
+  const int first = std::min(length, 8);
+  for (int x = x1; x < x1 + first; ++x) {
+    row[x] = (bits & (0x80 >> (x & 7))) ? static_cast<uint8_t>(fillColor_) : kBackground;
   }
-  for (int x = x1; x <= x2; ++x) row[x] = colors[x & 7];
+  for (int done = first; done < length;) {
+    const int chunk = std::min(done, length - done);
+    std::memcpy(row + x1 + done, row + x1, chunk);
+    done += chunk;
+  }
 }
 
 void FrameBuffer::bar(int x1, int y1, int x2, int y2) {

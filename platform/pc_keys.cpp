@@ -151,6 +151,17 @@ constexpr Row kRows[] = {
 
 constexpr std::size_t kUsageCount = 256;
 
+constexpr bool eachUsageOnce() {
+  std::array<bool, kUsageCount> seen{};
+  for (const Row& row : kRows) {
+    if (row.usage <= 0 || static_cast<std::size_t>(row.usage) >= kUsageCount) return false;
+    if (seen[static_cast<std::size_t>(row.usage)]) return false;
+    seen[static_cast<std::size_t>(row.usage)] = true;
+  }
+  return true;
+}
+static_assert(eachUsageOnce(), "a key has two rows, or a usage out of range");
+
 // kRows indexed by usage; usages without a row give nothing.
 constexpr std::array<Row, kUsageCount> kByUsage = [] {
   std::array<Row, kUsageCount> table{};

@@ -65,12 +65,16 @@ struct TranslatedKey {
   PcKey key{};
 };
 
-// What a key press gives, as the PC's BIOS delivered it.
+// What a key press gives, as the PC's BIOS delivered it. Alt outranks Ctrl,
+// Ctrl outranks Shift; Shift inverts NumLock on the keypad. `alt` means the
+// Alt key itself: a layout's AltGr types text and should not set it.
 TranslatedKey translateKeyDown(int hid_usage, KeyMods mods);
 
 // A key by the name used in key scripts: "Enter", "Esc", "Tab", "Backspace",
 // "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Insert",
-// "Delete", "F1" .. "F12", "Space", "Pause", "Break", a single letter or digit.
+// "Delete", "F1" .. "F12", "Space", "Pause", "Break" (the Pause key: with
+// Ctrl it breaks), a single letter (either case) or digit. Other names are
+// matched exactly.
 std::optional<int> hidUsageForName(std::string_view name);
 
 }  // namespace quorvalent

@@ -51,7 +51,7 @@ struct LineCase {
 
 std::vector<LineCase> lineCases() {
   return {
-      {"Plain", typed("Ivan") + kEnter, 126, "Ivan"},
+      {"Plain", typed("Ivan Petrov") + kEnter, 126, "Ivan Petrov"},
       {"EmptyLine", kEnter, 126, ""},
       {"BackspaceRemovesTheLastByte", typed("abx") + kBackspace + typed("c") + kEnter, 126, "abc"},
       {"CtrlSRemovesTheLastByte", typed("abx") + kCtrlS + typed("c") + kEnter, 126, "abc"},

@@ -37,9 +37,9 @@ constexpr int kColorMask = 0x0F;  // 16 colours: the adapter only sees the low b
 // of 8, groups aligned to screen column 0 and rows to screen row 0.
 constexpr uint8_t kInterleaveRows[8] = {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33};
 
-// Larger radii would overflow the midpoint arithmetic; such an ellipse lies
-// far off the screen anyway.
-constexpr int kMaxRadius = 16384;
+// Radii are 16-bit numbers; the midpoint arithmetic below stays within 64 bits
+// up to this.
+constexpr int kMaxRadius = 32767;
 
 uint8_t patternRow(int pattern, int y) {
   switch (pattern) {
@@ -65,8 +65,9 @@ void quarterEllipse(int rx, int ry, Point point) {
   while (ry2 * x < rx2 * y) {
     point(x, y);
     ++x;
-    // Is the midpoint (x, y - 1/2) outside? (scaled by 4)
-    if (4 * ry2 * x * x + rx2 * (2 * y - 1) * (2 * y - 1) - 4 * rx2 * ry2 > 0) --y;
+    // Is the midpoint (x, y - 1/2) outside? (scaled by 4; the first term is
+    // never positive, so the sum cannot overflow)
+    if ((4 * ry2 * x * x - 4 * rx2 * ry2) + rx2 * (2 * y - 1) * (2 * y - 1) > 0) --y;
   }
   // Then step y and choose x.
   while (y >= 0) {
@@ -74,7 +75,7 @@ void quarterEllipse(int rx, int ry, Point point) {
     if (y == 0) break;
     --y;
     // Is the midpoint (x + 1/2, y) inside?
-    if (ry2 * (2 * x + 1) * (2 * x + 1) + 4 * rx2 * y * y - 4 * rx2 * ry2 < 0) ++x;
+    if ((4 * rx2 * y * y - 4 * rx2 * ry2) + ry2 * (2 * x + 1) * (2 * x + 1) < 0) ++x;
   }
   // A flat ellipse reaches y = 0 before its tip: the rest is the tip's row.
   while (x < rx) point(++x, 0);

@@ -325,6 +325,17 @@ INSTANTIATE_TEST_SUITE_P(Radii, EllipseExtentTest,
                                          ExtentCase{"Point", 0, 0}, ExtentCase{"Wide", 300, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EllipseTest, LargestRadiiReachTheScreen) {
+  FrameBuffer fb;
+  fb.setColor(5);
+  fb.setFillStyle(kSolidFill, 6);
+  // Only the bottom of this circle lies on the screen.
+  fb.fillEllipse(320, 240 - 32767, 32767, 32767);
+  EXPECT_EQ(fb.pixel(320, 240), 5);
+  EXPECT_EQ(fb.pixel(320, 239), 6);
+  EXPECT_EQ(fb.pixel(320, 241), 0);
+}
+
 struct ArcCase {
   const char* name;
   int start, end;

@@ -85,7 +85,8 @@ constexpr Row kRows[] = {
     // Held Ctrl or Alt suppresses text input, so those spaces are keys.
     {hid::kSpace, T, T, C(32), C(32)},
 
-    // Punctuation: [ ] \ ; ' ` , . / and the two keys of ISO layouts.
+    // Punctuation: [ ] \ ; ' ` , . /, the extra key of ISO layouts and the
+    // two of Japanese ones.
     {47, T, T, C(27), N},
     {48, T, T, C(29), N},
     {49, T, T, C(28), N},
@@ -97,6 +98,8 @@ constexpr Row kRows[] = {
     {55, T, T, N, N},
     {56, T, T, N, N},
     {100, T, T, N, N},
+    {135, T, T, N, N},
+    {137, T, T, N, N},
 
     // Function keys.
     {hid::kF1 + 0, S(59), S(84), S(94), S(104)},
@@ -136,6 +139,9 @@ constexpr Row kRows[] = {
     {hid::kKeypadMinus, T, T, N, N},
     {hid::kKeypadPlus, T, T, N, N},
     {hid::kKeypadEnter, C(13), C(13), C(10), N},
+    // Keypad = and , of some national keyboards.
+    {103, T, T, N, N},
+    {133, T, T, N, N},
     {hid::kKeypad1 + 0, S(79), S(79), S(117), N, true},
     {hid::kKeypad1 + 1, S(80), S(80), N, N, true},
     {hid::kKeypad1 + 2, S(81), S(81), S(118), N, true},

@@ -149,6 +149,9 @@ const KeyCase kFixedCases[] = {
     {56, kShift, text()},
     {56, kCtrl, none()},
     {56, kAlt, none()},
+    {100, kPlain, text()},  // ISO layouts' extra key
+    {135, kShift, text()},  // Japanese layouts' extra keys
+    {133, kNum, text()},    // keypad comma
     // Alt wins over Ctrl, as on the PC.
     {letter('Q'), kCtrlAlt, sp(16)},
     // F11, F12.

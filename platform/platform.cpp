@@ -81,8 +81,10 @@ void Platform::breakPressed() { breakPending_ = true; }
 
 bool Platform::keyWaiting() {
   // A poll straight after an empty one, with no time passed, is a wait loop:
-  // let the backend block a little instead of spinning.
-  if (lastPollEmpty_ && backend_.nowMs() == lastPollMs_) {
+  // let the backend block a little instead of spinning. Never with a key
+  // already queued (a wait within the same millisecond may have brought one).
+  const bool queued = keys_.hasByte() || breakPending_;
+  if (!queued && lastPollEmpty_ && backend_.nowMs() == lastPollMs_) {
     backend_.idle(fb_, *this);
   } else {
     backend_.poll(fb_, *this);

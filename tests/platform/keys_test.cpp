@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
@@ -377,6 +378,40 @@ TEST(PlatformKeys, AnArrowEndsAWaitWithZeroAndItsScanCodeFollowsAtOnce) {
   EXPECT_EQ(platform.readKey(), 72);
   EXPECT_EQ(backend.nowMs(), 1000);
   EXPECT_FALSE(platform.keyWaiting());
+}
+
+// A backend whose clock stands still and that hands over one key while the
+// game waits, as a real event pump can within one millisecond.
+class StillClockBackend final : public Backend {
+ public:
+  bool openScreen(std::string&) override { return true; }
+  void closeScreen() override {}
+  int64_t nowMs() override { return 0; }
+  void poll(const FrameBuffer&, InputSink&) override {}
+  void idle(const FrameBuffer&, InputSink&) override { ++idles; }
+  void waitForInput(const FrameBuffer&, InputSink& sink) override { sink.keyPressed(next); }
+  void waitUntil(int64_t, const FrameBuffer&, InputSink& sink) override { sink.keyPressed(next); }
+  void setTone(int) override {}
+  uint64_t clockSeed() override { return 1; }
+  void writeConsole(std::string_view) override {}
+  void writeError(std::string_view) override {}
+
+  PcKey next = characterKey('k');
+  int idles = 0;
+};
+
+TEST(PlatformKeys, APollNeverWaitsWhenAKeyIsQueued) {
+  StillClockBackend backend;
+  Platform platform(backend);
+  EXPECT_FALSE(platform.keyWaiting());
+  platform.delayMs(0);  // a key arrives, no time passes
+  EXPECT_TRUE(platform.keyWaiting());
+  EXPECT_EQ(backend.idles, 0);
+  EXPECT_EQ(platform.readKey(), 'k');
+  // An empty poll after an empty one is a wait loop and may wait.
+  EXPECT_FALSE(platform.keyWaiting());
+  EXPECT_FALSE(platform.keyWaiting());
+  EXPECT_EQ(backend.idles, 1);
 }
 
 }  // namespace

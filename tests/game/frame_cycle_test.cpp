@@ -180,6 +180,27 @@ TEST(PaintOver, ABallInTheMarginLeavesAGreenRingForOneFrame) {
   EXPECT_EQ(ringAndCentre[5].first, kBlack);  // gone with that frame's margins
 }
 
+// A racket lifted onto the court is painted green again in every frame, so
+// it leaves no trace where it was; down on its line the margins take it.
+TEST(Margins, ARacketOnTheCourtLeavesNoTrace) {
+  GameRig rig;
+  rig.fromMenu(NoCommand);
+  rig.key(1, '8');
+  rig.key(501, '6');
+  rig.escapeWhen([](const Snapshot& s) { return s.racket1X >= 360; });
+  bool looked = false;
+  rig.duringHold = [&](const Snapshot& s, const FrameBuffer& fb) {
+    if (s.racket1X < 360) return;
+    looked = true;
+    for (int y = 430; y <= 435; ++y) {
+      for (int x = 300; x < 360; ++x) ASSERT_EQ(fb.pixel(x, y), kGreen) << x << ", " << y;
+    }
+  };
+  rig.play(&Tennis::WallGame);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(rig.tennis.state.racket1Y, 430);
+}
+
 // The two-player margins leave screen column 0 alone: a top racket parked
 // against the left side leaves its pattern there.
 TEST(Margins, TwoPlayerRacketLeavesItsMarkInColumnZero) {

@@ -95,6 +95,8 @@ const ScoreCase kScoreCases[] = {
     {"PairRightBottom", &Tennis::TwoPlayerGame, 578, 300, 3, 0, 0, 1, 325, 440},
     {"PairTopMissed", &Tennis::TwoPlayerGame, 325, 3, 0, -5, 0, 1, 325, 40},
     {"PairBottomMissed", &Tennis::TwoPlayerGame, 325, 478, 0, 5, 1, 0, 325, 440},
+    {"PairOnTheLeftLine", &Tennis::TwoPlayerGame, 63, 100, -3, 0, 0, 0, 0, 0},
+    {"PairOnTheRightLine", &Tennis::TwoPlayerGame, 577, 300, 3, 0, 0, 0, 0, 0},
     {"PairOnTheTopLine", &Tennis::TwoPlayerGame, 325, 5, 0, -5, 0, 0, 0, 0},
     {"PairOnTheBottomLine", &Tennis::TwoPlayerGame, 325, 475, 0, 5, 0, 0, 0, 0},
     {"PairSideBeforeEnd", &Tennis::TwoPlayerGame, 62, 3, -3, -5, 1, 0, 325, 40},
@@ -103,6 +105,9 @@ const ScoreCase kScoreCases[] = {
     {"TrainingBottom", &Tennis::TrainingGame, 325, 478, 0, 7, 0, 1, kRandomX, 0},
     {"TrainingLeft", &Tennis::TrainingGame, 62, 100, -3, 7, 1, 0, kRandomX, 0},
     {"TrainingRight", &Tennis::TrainingGame, 578, 100, 3, 7, 0, 1, kRandomX, 0},
+    {"TrainingOnTheTopLine", &Tennis::TrainingGame, 325, 5, 0, -5, 0, 0, 0, 0},
+    {"TrainingOnTheLeftLine", &Tennis::TrainingGame, 63, 100, -3, 7, 0, 0, 0, 0},
+    {"TrainingOnTheRightLine", &Tennis::TrainingGame, 577, 100, 3, 7, 0, 0, 0, 0},
     {"TrainingOnTheBottomLine", &Tennis::TrainingGame, 325, 473, 0, 7, 0, 0, 0, 0},
     {"TrainingEndBeforeSide", &Tennis::TrainingGame, 62, 478, -3, 7, 0, 1, kRandomX, 0},
 };

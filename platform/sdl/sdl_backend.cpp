@@ -16,6 +16,7 @@
 #include "platform/framebuffer.h"
 #include "platform/pc_keys.h"
 #include "platform/png.h"
+#include "platform/sdl/frame_pixels.h"
 #include "platform/sdl/screenshot_name.h"
 #include "platform/sdl/square_wave.h"
 #include "platform/sdl/window_layout.h"
@@ -114,6 +115,11 @@ class SdlBackend::Impl {
   bool openScreen(std::string& error);
   void closeScreen();
   int64_t nowUs() const;
+  // nowMs() as the caller sees it, remembering when it was read.
+  int64_t readMs() {
+    lastReadUs_ = nowUs();
+    return lastReadUs_ / 1000;
+  }
   void poll(const FrameBuffer& fb, InputSink& sink) { service(0, fb, sink); }
   void idle(const FrameBuffer& fb, InputSink& sink);
   void waitForInput(const FrameBuffer& fb, InputSink& sink);
@@ -122,6 +128,7 @@ class SdlBackend::Impl {
 
   PresentCounts counts() const { return counts_; }
   bool audioOpen() const { return audio_ != 0; }
+  std::string driverNames() const;
   Snapshot snapshot();
 
  private:
@@ -149,13 +156,13 @@ class SdlBackend::Impl {
   void draw();
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  int64_t lastReadUs_ = 0;
   struct sigaction oldSigint_ {};
   struct sigaction oldSigterm_ {};
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  std::array<uint32_t, 16> argbOf_{};
   bool uploaded_ = false;
   uint64_t uploadedGeneration_ = 0;
   bool redraw_ = true;
@@ -179,10 +186,6 @@ SdlBackend::Impl::Impl() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    argbOf_[i] =
-        0xFF000000u | uint32_t{kPalette[i].r} << 16 | uint32_t{kPalette[i].g} << 8 | kPalette[i].b;
-  }
   struct sigaction action {};
   action.sa_handler = onBreakSignal;
   sigemptyset(&action.sa_mask);
@@ -360,10 +363,11 @@ void SdlBackend::Impl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
 void SdlBackend::Impl::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
   service(0, fb, sink);
   if (nowUs() / 1000 >= deadline_ms) return;
-  // The caller took its start from a truncated nowMs(), up to a millisecond
-  // before the moment it read it: waiting to the end of the deadline's
-  // millisecond keeps a delay from ever being shorter than asked.
-  const int64_t end_us = (deadline_ms + 1) * 1000;
+  // The deadline counts from a reading of nowMs(), which drops the
+  // microseconds. Waking at the same point within the deadline's millisecond
+  // as the caller's last reading makes a delay exact instead of up to 1 ms
+  // short, and still returns within that millisecond.
+  const int64_t end_us = deadline_ms * 1000 + lastReadUs_ % 1000;
   for (;;) {
     const int64_t left_us = end_us - nowUs();
     if (left_us <= 0) return;
@@ -540,11 +544,7 @@ void SdlBackend::Impl::upload(const FrameBuffer& fb) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  const uint8_t* source = fb.data();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = argbOf_[*source++ & 15];
-  }
+  convertFrame(fb, pixels, pitch);
   SDL_UnlockTexture(texture_);
   uploaded_ = true;
   uploadedGeneration_ = fb.generation();
@@ -560,6 +560,17 @@ void SdlBackend::Impl::draw() {
   const PixelRect r = letterbox(w, h);
   const SDL_Rect target{r.x, r.y, r.w, r.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+}
+
+std::string SdlBackend::Impl::driverNames() const {
+  std::string names;
+  if (const char* video = SDL_GetCurrentVideoDriver()) names = video;
+  SDL_RendererInfo info{};
+  if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0) {
+    names += " / ";
+    names += info.name;
+  }
+  return names;
 }
 
 SdlBackend::Snapshot SdlBackend::Impl::snapshot() {
@@ -588,7 +599,7 @@ void SdlBackend::closeScreen() {
   impl_->closeScreen();
 }
 int64_t SdlBackend::nowMs() {
-  return impl_->nowUs() / 1000;
+  return impl_->readMs();
 }
 void SdlBackend::poll(const FrameBuffer& fb, InputSink& sink) {
   impl_->poll(fb, sink);
@@ -630,6 +641,9 @@ SdlBackend::PresentCounts SdlBackend::presentCounts() const {
 }
 bool SdlBackend::audioOpen() const {
   return impl_->audioOpen();
+}
+std::string SdlBackend::driverNames() const {
+  return impl_->driverNames();
 }
 SdlBackend::Snapshot SdlBackend::snapshot() {
   return impl_->snapshot();

@@ -36,6 +36,8 @@ class SdlBackend final : public Backend {
   };
   PresentCounts presentCounts() const;
   bool audioOpen() const;
+  // SDL's video driver and renderer in use, e.g. "x11 / opengl".
+  std::string driverNames() const;
   // Draws the window's contents again and reads them back: the drawable's
   // size and its pixels as 0xAARRGGBB, row-major. Empty without a screen.
   struct Snapshot {

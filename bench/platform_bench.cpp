@@ -1,0 +1,182 @@
+// What the SDL backend costs: converting and presenting one frame, how late
+// delayMs(500) returns, and the CPU the program uses while it waits. Runs in
+// a real window when there is a display, else under SDL's offscreen driver.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/framebuffer.h"
+#include "platform/platform.h"
+#include "platform/sdl/frame_pixels.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace quorvalent {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+SdlBackend* g_backend = nullptr;
+Platform* g_platform = nullptr;
+
+class NullSink final : public InputSink {
+ public:
+  void keyPressed(PcKey) override {}
+  void breakPressed() override {}
+};
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5)];
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Types a key from another thread after delay_ms, as a player would.
+std::thread typeLater(int delay_ms) {
+  return std::thread([delay_ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, "k", sizeof event.text.text);
+    SDL_PushEvent(&event);
+  });
+}
+
+void BM_PresentFrame(benchmark::State& state) {
+  FrameBuffer fb;
+  NullSink sink;
+  std::vector<double> frame_ms;
+  int i = 0;
+  for (auto _ : state) {
+    // One changed pixel: the whole frame is converted and shown again.
+    fb.putPixel(i % kScreenWidth, (i / kScreenWidth) % kScreenHeight, 1 + i % 15);
+    ++i;
+    const Clock::time_point start = Clock::now();
+    g_backend->poll(fb, sink);
+    frame_ms.push_back(millisecondsSince(start));
+  }
+  state.counters["median_ms"] = percentile(frame_ms, 0.5);
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  const SdlBackend::Snapshot shot = g_backend->snapshot();
+  state.SetLabel(g_backend->driverNames() + ", drawable " + std::to_string(shot.width) + "x" +
+                 std::to_string(shot.height));
+}
+BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The part of presenting that is ours: palette indices to texture pixels.
+void BM_ConvertFrame(benchmark::State& state) {
+  FrameBuffer fb;
+  std::vector<uint32_t> pixels(kScreenWidth * kScreenHeight);
+  for (auto _ : state) {
+    convertFrame(fb, pixels.data(), kScreenWidth * 4);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ConvertFrame)->Unit(benchmark::kMicrosecond);
+
+// A poll with nothing changed, as in the menu's loop: no upload, no redraw.
+void BM_PollUnchanged(benchmark::State& state) {
+  FrameBuffer fb;
+  NullSink sink;
+  g_backend->poll(fb, sink);
+  for (auto _ : state) g_backend->poll(fb, sink);
+}
+BENCHMARK(BM_PollUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DelayLateness(benchmark::State& state) {
+  std::vector<double> late_ms;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    g_platform->delayMs(500);
+    late_ms.push_back(millisecondsSince(start) - 500);
+  }
+  state.counters["median_late_ms"] = percentile(late_ms, 0.5);
+  state.counters["min_late_ms"] = percentile(late_ms, 0);
+  state.counters["max_late_ms"] = percentile(late_ms, 1);
+}
+BENCHMARK(BM_DelayLateness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The share of one core the whole process (audio thread included) uses
+// while it waits.
+template <typename Wait>
+void measureCpu(benchmark::State& state, Wait wait) {
+  double cpu_s = 0;
+  double wall_ms = 0;
+  for (auto _ : state) {
+    const double cpu_before = cpuSeconds();
+    const Clock::time_point start = Clock::now();
+    wait();
+    wall_ms += millisecondsSince(start);
+    cpu_s += cpuSeconds() - cpu_before;
+  }
+  state.counters["cpu_percent"] = 100 * cpu_s * 1000 / wall_ms;
+}
+
+void BM_CpuInDelay(benchmark::State& state) {
+  measureCpu(state, [] { g_platform->delayMs(1000); });
+}
+BENCHMARK(BM_CpuInDelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CpuInReadKey(benchmark::State& state) {
+  measureCpu(state, [] {
+    std::thread typist = typeLater(1000);
+    g_platform->readKey();
+    typist.join();
+  });
+}
+BENCHMARK(BM_CpuInReadKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CpuInPollLoop(benchmark::State& state) {
+  measureCpu(state, [] {
+    std::thread typist = typeLater(1000);
+    while (!g_platform->keyWaiting()) {
+    }
+    g_platform->readKey();
+    typist.join();
+  });
+}
+BENCHMARK(BM_CpuInPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace quorvalent
+
+int main(int argc, char** argv) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  benchmark::Initialize(&argc, argv);
+  quorvalent::SdlBackend backend;
+  std::string error;
+  if (!backend.openScreen(error)) {
+    std::fprintf(stderr, "platform_bench: %s\n", error.c_str());
+    return 1;
+  }
+  quorvalent::Platform platform(backend);
+  platform.InitGraph();
+  quorvalent::g_backend = &backend;
+  quorvalent::g_platform = &platform;
+  benchmark::AddCustomContext("video", backend.driverNames());
+  benchmark::AddCustomContext("audio", backend.audioOpen() ? "open" : "none (silent)");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -308,9 +308,9 @@ def case_play(args):
     # Two hit beeps (the wall game's return and the serve), then the point tone.
     case.check(len(tones) == 3, f"speaker played {tones}, expected 3 tones")
     if len(tones) == 3:
-        check_tone(case, tones[0], 100, 100, 25, "the wall game's hit beep")
-        check_tone(case, tones[1], 100, 100, 25, "the serve's hit beep")
-        check_tone(case, tones[2], 5000, 1000, 60, "the point tone")
+        check_tone(case, tones[0], 100, 100, 20, "the wall game's hit beep")
+        check_tone(case, tones[1], 100, 100, 20, "the serve's hit beep")
+        check_tone(case, tones[2], 5000, 1000, 50, "the point tone")
     case.finish()
 
 

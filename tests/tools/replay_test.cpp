@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,10 +129,21 @@ TEST(Replay, FramesOfAnEarlierRunInTheSameDirectoryAreReplaced) {
   EXPECT_FALSE(fs::exists(scratch.path() / "frames" / "999999-1.png"));
 }
 
-// Runs the tool and returns its exit status; its standard error goes to stderr_path.
-int runTool(const std::string& arguments, const fs::path& stderr_path) {
-  const std::string command =
-      std::string("'") + QT_REPLAY_TOOL + "' " + arguments + " 2>'" + stderr_path.string() + "'";
+// Runs the tool with the given arguments and returns its exit status; its
+// standard error goes to stderr_path.
+int runTool(std::initializer_list<std::string> arguments, const fs::path& stderr_path) {
+  // Built by appending: GCC 12 warns wrongly about chains of operator+ here.
+  std::string command = "'";
+  command += QT_REPLAY_TOOL;
+  command += "'";
+  for (const std::string& argument : arguments) {
+    command += " '";
+    command += argument;
+    command += "'";
+  }
+  command += " 2>'";
+  command += stderr_path.string();
+  command += "'";
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -157,8 +169,7 @@ TEST_P(Tool, ExitsWithTheProgramsStatus) {
   const fs::path out = scratch.path() / "out dir";
   const fs::path stderrPath = scratch.path() / "stderr.txt";
   writeFile(script, GetParam().script);
-  const int status =
-      runTool("'" + script.string() + "' --out '" + out.string() + "' --seed 3", stderrPath);
+  const int status = runTool({script.string(), "--out", out.string(), "--seed", "3"}, stderrPath);
   EXPECT_EQ(status, GetParam().status);
   const std::string errors = readFile(stderrPath);
   EXPECT_NE(errors.find(GetParam().stderrHolds), std::string::npos) << errors;
@@ -191,15 +202,12 @@ TEST(Replay, WithoutASeedTheClockSeedIsPrintedAndReplaysTheSameRun) {
   const fs::path script = scratch.path() / "keys.txt";
   writeFile(script, kWallGame);
   const fs::path stderrPath = scratch.path() / "stderr.txt";
-  ASSERT_EQ(runTool("'" + script.string() + "' --out '" + (scratch.path() / "a").string() + "'",
-                    stderrPath),
-            0);
+  ASSERT_EQ(runTool({script.string(), "--out", (scratch.path() / "a").string()}, stderrPath), 0);
   const std::string message = readFile(stderrPath);
   const std::string tag = "quorvalent-replay: seed ";
   ASSERT_EQ(message.substr(0, tag.size()), tag) << message;
   const std::string seed = message.substr(tag.size(), message.find(' ', tag.size()) - tag.size());
-  ASSERT_EQ(runTool("'" + script.string() + "' --out '" + (scratch.path() / "b").string() +
-                        "' --seed " + seed,
+  ASSERT_EQ(runTool({script.string(), "--out", (scratch.path() / "b").string(), "--seed", seed},
                     stderrPath),
             0);
   EXPECT_EQ(readFile(scratch.path() / "a" / "trace.jsonl"),

@@ -159,6 +159,20 @@ TEST(PaintOver, ABallJustOutsideTheCourtLeavesADarkPatch) {
   EXPECT_EQ(fb.pixel(250, 438), kGreen);
 }
 
+// The same ball in frames where the lifted racket was erased: that left the
+// green fill in force, so the paint-over leaves the court as it was.
+TEST(PaintOver, AfterARacketWasErasedTheFillIsGreen) {
+  GameRig rig;
+  rig.fromMenu('8');  // lifts the racket onto the court in the first frame
+  rig.tennis.state.ballX = 200;
+  rig.escapeWhen([](const Snapshot& s) { return s.ballY >= 462; });
+  rig.play(&Tennis::TrainingGame);
+  EXPECT_EQ(rig.tennis.state.racket1Y, 430);
+  const FrameBuffer& fb = rig.platform.frameBuffer();
+  EXPECT_EQ(fb.pixel(200, 438), kGreen);
+  EXPECT_EQ(fb.pixel(200, 439), kGreen);
+}
+
 // Wholly outside the court, the paint-over leaves a green ring in the margin
 // until the next frame blacks the margins out.
 TEST(PaintOver, ABallInTheMarginLeavesAGreenRingForOneFrame) {

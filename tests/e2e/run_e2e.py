@@ -12,6 +12,7 @@ On a failure the screenshots, diffs and outputs stay in DIR.
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -53,6 +54,21 @@ LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), 
     (3000, 4000), (4000, 5000)
 WALL_FIRST_FRAME_MS = 5000
 
+# A wall game left at 0 : 0, then the two-player game's first frame, which
+# only the serve's draw changes: the wall game leaves nothing it shows.
+REPLAY_TO_TWO_PLAYER_GAME = f"""\
+0 Space
+0 Enter
+0 "{NAME1}" Enter
+0 "{NAME2}" Enter
+0 "1"
+1000 Esc
+2000 "2"
+3000 Esc
+4000 Ctrl+Q
+"""
+TWO_PLAYER_FIRST_FRAME_MS = 2000
+
 REPLAY_STRAIGHT_OUT = f"""\
 1000 Space
 2000 Enter
@@ -75,12 +91,13 @@ class Case:
 
     # --- the replay tool ---
 
-    def replay(self, name, script):
+    def replay(self, name, script, seed=1):
         out = os.path.join(self.work, "replay-" + name)
         path = out + ".keys"
         with open(path, "w", encoding="utf-8") as f:
             f.write(script)
-        result = subprocess.run([self.args.replay, path, "--out", out, "--seed", "1", "--frames"],
+        result = subprocess.run([self.args.replay, path, "--out", out, "--seed", str(seed),
+                                 "--frames"],
                                 capture_output=True, text=True, timeout=60)
         if result.returncode not in (0, 255):
             raise Failure(f"quorvalent-replay {name} ended with {result.returncode}: "
@@ -187,13 +204,38 @@ def wait_menu(game, timeout_s=5):
     log("window shows the menu")
 
 
-def two_player_point(case, game, audio):
+def two_player_first_frames(case):
+    """The replay's first two-player frame for each side that can serve, by
+    trying seeds until the draw has come out both ways."""
+    frames = {}
+    for seed in range(1, 40):
+        out, shots = case.replay(f"to-two-player-game-{seed}", REPLAY_TO_TWO_PLAYER_GAME, seed)
+        with open(os.path.join(out, "trace.jsonl"), encoding="utf-8") as f:
+            draws = [json.loads(line) for line in f if '"randomBelow"' in line]
+        draw = [d["value"] for d in draws if d["n"] == 2]
+        if draw not in ([0], [1]):
+            raise Failure(f"replay seed {seed}: expected one draw for the serve, got {draw}")
+        side = "top" if draw == [0] else "bottom"
+        if side not in frames:
+            frames[side] = case.frame_between(shots, TWO_PLAYER_FIRST_FRAME_MS,
+                                              TWO_PLAYER_FIRST_FRAME_MS + 1,
+                                              "the two-player game's first frame")
+        if len(frames) == 2:
+            return frames
+    raise Failure("the serve's draw came out the same way for 39 seeds")
+
+
+def two_player_point(case, game, audio, first_frames=None):
     """Starts a two-player game, serves with the side the draw chose, and waits
-    until the ball is past the far line and the point tone has sounded.
+    until the ball is past the far line and the point tone has sounded. With
+    first_frames (per serving side) the first frame is compared pixel for pixel.
     Returns the log line and the winner's name."""
     game.key("2")
 
     def serve_side():
+        if first_frames:
+            shot = game.screenshot()
+            return next((s for s, f in first_frames.items() if f.rgb == shot.rgb), None)
         shot = game.screenshot()
         if shot.pixel(200, 100) != GREEN:
             return None
@@ -202,8 +244,18 @@ def two_player_point(case, game, audio):
             return None
         return "top" if top else "bottom"
 
-    side = wait_for(serve_side, 5, "the two-player court with the ball at a serve position")
-    log(f"two-player game: the {side} player serves")
+    try:
+        side = wait_for(serve_side, 5, "the two-player court with the ball at a serve position",
+                        interval_s=0.01)
+    except Failure:
+        if first_frames:  # say how it differs from the nearer of the two
+            shot = game.screenshot()
+            expected = min(first_frames.values(),
+                           key=lambda f: len(harness.diff_pixels(shot, f)))
+            case.wait_screen(game, expected, "two-player game first frame", 0)
+        raise
+    log(f"two-player game: the {side} player serves" +
+        (", first frame pixel for pixel" if first_frames else ""))
     # The menu's "2" moved the bottom racket in the first frame; this key is read
     # in a later one. Each racket's middle sends the ball at 7 pixels a frame,
     # straight: 63 frames to the far line.
@@ -252,6 +304,7 @@ def case_play(args):
     menu = case.frame_between(frames, *MENU_MS, "the menu")
     wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
                                     "the wall game's first frame")
+    two_player_first = two_player_first_frames(case)
     credits_dir, _ = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
     with open(os.path.join(credits_dir, "console.txt"), "rb") as f:
         credits = f.read()
@@ -276,7 +329,7 @@ def case_play(args):
             game.key("Escape")
             case.wait_screen(game, menu, "menu after the wall game", 5)
 
-            line, winner = two_player_point(case, game, audio)
+            line, winner = two_player_point(case, game, audio, two_player_first)
             game.key("Escape")
             case.wait_screen(game, menu, "menu after the two-player game", 5)
             game.key("ctrl+q")

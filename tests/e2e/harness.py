@@ -239,8 +239,8 @@ class Tone:
 class ToneFinder:
     """Splits sound into tones separated by silence and measures each one: its
     length (blocks of 1 ms that hold sound) and its frequency (periods between
-    the first and the last rising zero crossing, found with hysteresis). Fed piece by piece, so a test can
-    wait for a tone while the game is still playing."""
+    the first and the last rising zero crossing, found with hysteresis). Fed
+    piece by piece, so a test can wait for a tone while the game still plays."""
 
     LOUD = 0.01  # of full scale; SDL writes exact silence between tones
     MAX_GAP_MS = 4
@@ -479,7 +479,7 @@ class Game:
     def _require_alive(self):
         if not self.alive():
             raise Failure(f"the game ended early with status {self.proc.returncode}; "
-                          f"stderr: {self.stderr().strip()!r}")
+                          f"stderr: {self.stderr().strip()[-600:]!r}")
 
     def wait_window(self, timeout_s=20):
         def found():

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
@@ -347,7 +348,8 @@ def case_play(args):
     log(f"speaker: {tones} ({audio.seconds():.1f} s of sound written, "
         f"{pace:.4f} s of sound per second)")
 
-    case.check(status == 0, f"exit status {status}, expected 0; stderr: {stderr.strip()!r}")
+    case.check(status == 0,
+               f"exit status {status}, expected 0; stderr: {stderr.strip()[-600:]!r}")
     with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
         log_bytes = f.read()
     expected_log = line.encode("cp866") + b"\r\n"
@@ -411,7 +413,7 @@ def break_case(args, how):
             game.stop()
     stdout = game.stdout()
     case.check(status == 255, f"exit status {status}, expected 255; "
-                              f"stderr: {game.stderr().strip()!r}")
+                              f"stderr: {game.stderr().strip()[-600:]!r}")
     case.check(stdout.endswith(b"^C\r\n"), f"console {stdout!r} should end with ^C and CR LF")
     with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
         log_bytes = f.read()

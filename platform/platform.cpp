@@ -75,16 +75,23 @@ void Platform::OutTextXY(int16_t x, int16_t y, std::string_view cp866) {
   fb_.outText(x, y, cp866);
 }
 
-void Platform::keyPressed(PcKey key) { keys_.push(key); }
+void Platform::keyPressed(PcKey key) {
+  keys_.push(key);
+}
 
-void Platform::breakPressed() { breakPending_ = true; }
+void Platform::breakPressed() {
+  breakPending_ = true;
+}
 
 bool Platform::keyWaiting() {
-  // A poll straight after an empty one, with no time passed, is a wait loop:
-  // let the backend block a little instead of spinning. Never with a key
-  // already queued (a wait within the same millisecond may have brought one).
+  // A poll straight after an empty one, with no time passed and nothing
+  // drawn, is a wait loop: let the backend block a little instead of
+  // spinning. Never with a key already queued (a wait within the same
+  // millisecond may have brought one), and never for the first poll of a
+  // frame that follows the menu's poll at once.
   const bool queued = keys_.hasByte() || breakPending_;
-  if (!queued && lastPollEmpty_ && backend_.nowMs() == lastPollMs_) {
+  if (!queued && lastPollEmpty_ && backend_.nowMs() == lastPollMs_ &&
+      fb_.generation() == lastPollGeneration_) {
     backend_.idle(fb_, *this);
   } else {
     backend_.poll(fb_, *this);
@@ -93,6 +100,7 @@ bool Platform::keyWaiting() {
   const bool waiting = keys_.hasByte() || breakPending_;
   lastPollEmpty_ = !waiting;
   lastPollMs_ = backend_.nowMs();
+  lastPollGeneration_ = fb_.generation();
   return waiting;
 }
 
@@ -127,7 +135,9 @@ void Platform::delayMs(int ms) {
   } while (backend_.nowMs() < deadline_ms);
 }
 
-void Platform::seedRandomFromClock() { random_.seed(backend_.clockSeed()); }
+void Platform::seedRandomFromClock() {
+  random_.seed(backend_.clockSeed());
+}
 
 int Platform::randomBelow(int n) {
   const int value = static_cast<int>(random_.below(static_cast<uint32_t>(n)));

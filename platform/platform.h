@@ -105,6 +105,7 @@ class Platform final : private InputSink {
   bool breakPending_ = false;
   bool lastPollEmpty_ = false;
   int64_t lastPollMs_ = 0;
+  uint64_t lastPollGeneration_ = 0;
   std::string graphicsError_;
   int textColumn_ = 1;
   int textRow_ = 1;

@@ -38,6 +38,17 @@ TEST(Headless, ASinglePollNeverMovesTheClockButAPollLoopSkipsToTheNextKey) {
   EXPECT_EQ(platform.readKey(), '1');
 }
 
+TEST(Headless, APollAfterDrawingIsNoPollLoopEvenAtTheSameTime) {
+  HeadlessBackend backend;
+  backend.scheduleKey(5000, characterKey('1'));
+  Platform platform(backend);
+  platform.InitGraph();
+  EXPECT_FALSE(platform.keyWaiting());
+  platform.Bar(0, 0, 10, 10);  // a game's first frame, straight after the menu's poll
+  EXPECT_FALSE(platform.keyWaiting());
+  EXPECT_EQ(backend.nowMs(), 0);
+}
+
 TEST(Headless, ReadKeyWithNoKeyLeftEndsTheRunWithAMessage) {
   HeadlessBackend backend;
   Platform platform(backend);

@@ -414,7 +414,8 @@ def break_case(args, how):
     stdout = game.stdout()
     case.check(status == 255, f"exit status {status}, expected 255; "
                               f"stderr: {game.stderr().strip()[-600:]!r}")
-    case.check(stdout.endswith(b"^C\r\n"), f"console {stdout!r} should end with ^C and CR LF")
+    # Broken off: no closing lines, only the break's own mark.
+    case.check(stdout == b"^C\r\n", f"console {stdout!r}, expected only ^C and CR LF")
     with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
         log_bytes = f.read()
     expected_log = line.encode("cp866") + b"\r\n"

@@ -23,15 +23,23 @@
 #include "platform/png.h"
 #include "tests/sdl/signal_measures.h"
 
+// libdbus keeps a buffer for good once SDL has looked for a desktop session.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace quorvalent {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// SDL reads these when the screen is opened.
+// SDL reads these when the screen is opened. The software renderer keeps
+// GPU drivers (and their own leaks) out of the test.
 void useOffscreenDrivers(const fs::path& audio_file) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
 }

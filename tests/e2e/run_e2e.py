@@ -41,22 +41,27 @@ WHITE, GREEN, LIGHT_BLUE = harness.PALETTE[15], harness.PALETTE[2], harness.PALE
 
 # The same keys, for the replay tool: each screen waits long enough in virtual
 # time to leave a frame of its own.
-REPLAY_TO_WALL_GAME = f"""\
-# logo, welcome, both names, the menu, then the wall game's first frame
+REPLAY_TO_TRAINING = f"""\
+# logo, welcome, both names, the menu, the wall game's first frame, then the
+# training game's (its ball drops from where the wall game left the ball)
 1000 Space
 2000 Enter
 3000 "{NAME1}" Enter
 4000 "{NAME2}" Enter
 5000 "1"
 5600 Esc
-6000 Ctrl+Q
+7000 "3"
+7700 Esc
+9000 Ctrl+Q
 """
 LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 3000), \
     (3000, 4000), (4000, 5000)
 WALL_FIRST_FRAME_MS = 5000
+TRAINING_FIRST_FRAME_MS = 7000
 
-# A wall game left at 0 : 0, then the two-player game's first frame, which
-# only the serve's draw changes: the wall game leaves nothing it shows.
+# The wall and training games left at 0 : 0, then the two-player game's first
+# frame, which only the serve's draw changes: nothing the earlier games leave
+# behind shows in it.
 REPLAY_TO_TWO_PLAYER_GAME = f"""\
 0 Space
 0 Enter
@@ -64,11 +69,13 @@ REPLAY_TO_TWO_PLAYER_GAME = f"""\
 0 "{NAME2}" Enter
 0 "1"
 1000 Esc
-2000 "2"
+2000 "3"
 3000 Esc
-4000 Ctrl+Q
+4000 "2"
+5000 Esc
+6000 Ctrl+Q
 """
-TWO_PLAYER_FIRST_FRAME_MS = 2000
+TWO_PLAYER_FIRST_FRAME_MS = 4000
 
 REPLAY_STRAIGHT_OUT = f"""\
 1000 Space
@@ -295,9 +302,10 @@ def new_audio(case):
 
 def case_play(args):
     """Names (one Cyrillic), the menu, a wall game with the ball served and
-    returned, Escape, a two-player game to a point, Escape, Ctrl+Q."""
+    returned, Escape, a training game's first frame, Escape, a two-player game
+    to a point, Escape, Ctrl+Q."""
     case = Case(args)
-    _, frames = case.replay("to-wall-game", REPLAY_TO_WALL_GAME)
+    _, frames = case.replay("to-training", REPLAY_TO_TRAINING)
     screens = [case.frame_between(frames, *LOGO_MS, "the logo"),
                case.frame_between(frames, *WELCOME_MS, "the welcome screen"),
                case.frame_between(frames, *PROMPT1_MS, "the first name prompt"),
@@ -305,6 +313,9 @@ def case_play(args):
     menu = case.frame_between(frames, *MENU_MS, "the menu")
     wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
                                     "the wall game's first frame")
+    training_first = case.frame_between(frames, TRAINING_FIRST_FRAME_MS,
+                                        TRAINING_FIRST_FRAME_MS + 1,
+                                        "the training game's first frame")
     two_player_first = two_player_first_frames(case)
     credits_dir, _ = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
     with open(os.path.join(credits_dir, "console.txt"), "rb") as f:
@@ -329,6 +340,11 @@ def case_play(args):
             log("the ball was returned")
             game.key("Escape")
             case.wait_screen(game, menu, "menu after the wall game", 5)
+
+            game.key("3")
+            case.wait_screen(game, training_first, "training game first frame", 3)
+            game.key("Escape")
+            case.wait_screen(game, menu, "menu after the training game", 5)
 
             line, winner = two_player_point(case, game, audio, two_player_first)
             game.key("Escape")

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,10 @@ struct KeyCase {
   std::vector<int> bytes;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SdlKeysTest : public SdlBackendTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(SdlKeysTest, KeyEventsGiveThePcBytes) {
@@ -305,6 +310,10 @@ struct BreakCase {
   const char* name;
   void (*cause)();
 };
+
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SdlBreakTest : public SdlBackendTest, public ::testing::WithParamInterface<BreakCase> {};
 

@@ -105,6 +105,42 @@ std::string sdlError(const char* what) {
   return message;
 }
 
+// The first code point of a UTF-8 text, 0 if there is none or it is malformed.
+char32_t firstCodePoint(const char* utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  if (p[0] < 0x80) return p[0];
+  const int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+  if (length == 0) return 0;
+  char32_t code = p[0] & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (p[i] & 0x3F);
+  }
+  return code;
+}
+
+// Lower case for the letters a key can carry in the layouts code page 866 serves.
+char32_t foldCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;  // А .. Я
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;  // Ё, Є, Ї, Ў ...
+  return c;
+}
+
+// Right Alt alone may be AltGr, which types a character of the layout's own
+// (AltGr+Q is "@" on a German keyboard). It is AltGr when the text that comes
+// with the key is not the key's own letter; then that text is the key.
+bool typesAltGrText(const SDL_Keysym& keysym) {
+  if ((keysym.mod & KMOD_RALT) == 0 || (keysym.mod & (KMOD_LALT | KMOD_CTRL)) != 0) return false;
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 ||
+      next.type != SDL_TEXTINPUT) {
+    return false;
+  }
+  const char32_t text = firstCodePoint(next.text.text);
+  return text != 0 && foldCase(text) != foldCase(static_cast<char32_t>(keysym.sym));
+}
+
 }  // namespace
 
 class SdlBackend::Impl {
@@ -477,7 +513,8 @@ void SdlBackend::Impl::keyDown(const SDL_KeyboardEvent& key, const FrameBuffer& 
     suppressTextOf(scancode);
     return;
   }
-  if (translated.action == KeyAction::kText && !mods.ctrl && !mods.alt) {
+  if ((translated.action == KeyAction::kText && !mods.ctrl && !mods.alt) ||
+      (translated.action == KeyAction::kKey && typesAltGrText(key.keysym))) {
     suppressText_ = false;  // the character comes as text, in the player's layout
     return;
   }

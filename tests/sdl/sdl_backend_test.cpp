@@ -45,12 +45,15 @@ void useOffscreenDrivers(const fs::path& audio_file) {
   setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
 }
 
-void pushKey(SDL_Scancode scancode, Uint16 mod = KMOD_NONE, bool repeat = false) {
+// sym is the key's own character in the layout, as SDL reports it.
+void pushKey(SDL_Scancode scancode, Uint16 mod = KMOD_NONE, bool repeat = false,
+             SDL_Keycode sym = SDLK_UNKNOWN) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
   event.key.state = SDL_PRESSED;
   event.key.repeat = repeat ? 1 : 0;
   event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = sym != SDLK_UNKNOWN ? sym : SDL_GetKeyFromScancode(scancode);
   event.key.keysym.mod = mod;
   ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
@@ -207,10 +210,25 @@ const KeyCase kKeyCases[] = {
      {0, 17}},
     {"AltLetterInACyrillicLayout",
      [] {
-       pushKey(SDL_SCANCODE_W, KMOD_RALT);
-       pushText("ц");
+       pushKey(SDL_SCANCODE_W, KMOD_RALT, false, 0x446);  // ц
+       pushText("Ц");
      },
      {0, 17}},
+    {"RightAltLetterIsAlt",
+     [] {
+       pushKey(SDL_SCANCODE_W, KMOD_RALT);
+       pushText("w");
+       pushKey(SDL_SCANCODE_E, KMOD_RALT);  // no text at all
+     },
+     {0, 17, 0, 18}},
+    {"AltGrTypesTheLayoutsCharacter",
+     [] {
+       pushKey(SDL_SCANCODE_Q, KMOD_RALT, false, 'q');  // a German layout
+       pushText("@");
+       pushKey(SDL_SCANCODE_Q, KMOD_LALT);  // left Alt is always Alt
+       pushText("@");
+     },
+     {'@', 0, 16}},
     {"CtrlLetterWithoutItsText",
      [] {
        pushKey(SDL_SCANCODE_A, KMOD_LCTRL);

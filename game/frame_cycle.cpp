@@ -169,12 +169,16 @@ void Tennis::UpdateScoreTexts() {
   SetScoreText(state.scoreText1, state.score1);
 }
 
+void Tennis::Sound(int freq_hz, int length_ms) {
+  platform.tone(freq_hz);
+  platform.delayMs(length_ms);
+  platform.toneOff();
+}
+
 // A point: the one-second tone, then a new ball where the mode serves it.
 // The two-player game places its ball itself before calling this.
 void Tennis::PointReset() {
-  platform.tone(kPointTone_hz);
-  platform.delayMs(kPointTone_ms);
-  platform.toneOff();
+  Sound(kPointTone_hz, kPointTone_ms);
   switch (mode) {
     case Mode::kWall:
       state.ballX = 325;

@@ -179,9 +179,7 @@ void Tennis::HitRacket1() {
     Deflect(state, kSinglePlayerHits, o);
   }
   if (o >= 1 && o <= (twoPlayers ? 50 : 49)) {
-    platform.tone(kHitTone_hz);
-    platform.delayMs(kHitTone_ms);
-    platform.toneOff();
+    Sound(kHitTone_hz, kHitTone_ms);
     if (mode != Mode::kTraining) state.command = NoCommand;
   }
 }
@@ -191,9 +189,7 @@ void Tennis::HitRacket2() {
   const int o = state.ballX - state.racket2X;
   Deflect(state, kTopRacketHits, o);
   if (o >= 1 && o <= 50) {
-    platform.tone(kHitTone_hz);
-    platform.delayMs(kHitTone_ms);
-    platform.toneOff();
+    Sound(kHitTone_hz, kHitTone_ms);
     state.command = NoCommand;
   }
 }

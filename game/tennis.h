@@ -52,6 +52,8 @@ class Tennis {
   void DrawScoreTexts();
   void ClearMargins();
   void PointReset();
+  // The speaker sounds freq_hz for length_ms while the game waits.
+  void Sound(int freq_hz, int length_ms);
 
   // Rackets and hits (rackets.cpp).
   void PaintBallOver();
@@ -70,7 +72,6 @@ class Tennis {
   void TrainingScoring();
 
  public:
-
   Platform& platform;
   GameState state;
 

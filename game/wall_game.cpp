@@ -35,9 +35,7 @@ void Tennis::WallBounce() {
     state.draw = static_cast<int16_t>(platform.randomBelow(7));
     state.ballDY += 10;
     state.ballDX = kWallDX[static_cast<std::size_t>(state.draw)];
-    platform.tone(kWallTone_hz);
-    platform.delayMs(kWallTone_ms);
-    platform.toneOff();
+    Sound(kWallTone_hz, kWallTone_ms);
   } else {
     PaintBallOver();
   }
@@ -46,22 +44,17 @@ void Tennis::WallBounce() {
 // The wall's points go to score2, the player's to score1. A reset puts the
 // ball where none of the later tests can fire, so at most one point a frame.
 void Tennis::WallScoring() {
-  if (state.ballX < 60) {
+  // Past a side line the point goes to the half the ball left from.
+  const auto sidePoint = [this] {
     if (state.ballY < 240) {
       ++state.score2;
     } else {
       ++state.score1;
     }
     PointReset();
-  }
-  if (state.ballX > 580) {
-    if (state.ballY < 240) {
-      ++state.score2;
-    } else {
-      ++state.score1;
-    }
-    PointReset();
-  }
+  };
+  if (state.ballX < 60) sidePoint();
+  if (state.ballX > 580) sidePoint();
   if (state.ballY < 0) {
     ++state.score1;
     PointReset();

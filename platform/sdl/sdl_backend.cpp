@@ -105,20 +105,6 @@ std::string sdlError(const char* what) {
   return message;
 }
 
-// The first code point of a UTF-8 text, 0 if there is none or it is malformed.
-char32_t firstCodePoint(const char* utf8) {
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  if (p[0] < 0x80) return p[0];
-  const int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
-  if (length == 0) return 0;
-  char32_t code = p[0] & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (p[i] & 0x3F);
-  }
-  return code;
-}
-
 // Lower case for the letters a key can carry in the layouts code page 866 serves.
 char32_t foldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 0x20;
@@ -137,8 +123,9 @@ bool typesAltGrText(const SDL_Keysym& keysym) {
       next.type != SDL_TEXTINPUT) {
     return false;
   }
-  const char32_t text = firstCodePoint(next.text.text);
-  return text != 0 && foldCase(text) != foldCase(static_cast<char32_t>(keysym.sym));
+  char32_t text = 0;
+  return decodeUtf8(next.text.text, 0, text) != 0 &&
+         foldCase(text) != foldCase(static_cast<char32_t>(keysym.sym));
 }
 
 }  // namespace

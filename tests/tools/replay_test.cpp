@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/replay_test_support.h"
@@ -129,6 +130,68 @@ TEST(Replay, FramesOfAnEarlierRunInTheSameDirectoryAreReplaced) {
   EXPECT_FALSE(fs::exists(scratch.path() / "frames" / "999999-1.png"));
 }
 
+// The time of every delay in the trace, in order.
+std::vector<int64_t> delayTimes(const fs::path& trace) {
+  std::vector<int64_t> times;
+  for (const std::string& line : lines(readFile(trace))) {
+    if (line.find("\"call\": \"delayMs\"") != std::string::npos) {
+      times.push_back(std::stoll(line.substr(6)));  // {"t": T, ...
+    }
+  }
+  return times;
+}
+
+// --frame-at T gives the frame that --frames writes last at or before T.
+TEST(Replay, AFrameAtATimeIsTheLastFrameTakenAtOrBeforeIt) {
+  ScratchDir scratch("frame-at");
+  ReplayOptions options;
+  options.frames = true;
+  options.outDir = scratch.path() / "all";
+  runReplay(events(kWallGame), options);
+  std::vector<std::pair<int64_t, fs::path>> frames;  // in the order taken
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(options.outDir / "frames")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    frames.push_back({std::stoll(name.substr(7)), options.outDir / "frames" / name});
+  }
+  const auto lastAtOrBefore = [&](int64_t at_ms) {
+    fs::path found;
+    for (const auto& [t_ms, path] : frames) {
+      if (t_ms <= at_ms) found = path;
+    }
+    return found;
+  };
+
+  const std::vector<int64_t> delays = delayTimes(options.outDir / "trace.jsonl");
+  ASSERT_GT(delays.size(), 60u);
+  const int64_t frame50 = delays[50];
+  // Times on a frame, just before and after one, between the waits for the
+  // names, and past the end of the run.
+  const std::vector<int64_t> times = {0, 150, frame50 - 1, frame50, frame50 + 1, 100000000};
+  ASSERT_NE(readFile(lastAtOrBefore(frame50 - 1)), readFile(lastAtOrBefore(frame50)))
+      << "the frames around " << frame50 << " must differ to tell them apart";
+
+  options.frames = false;
+  options.framesAt = times;
+  options.framesAt.push_back(150);  // asked twice, written once
+  options.outDir = scratch.path() / "chosen";
+  runReplay(events(kWallGame), options);
+  std::set<std::string> expectedNames;
+  for (const int64_t at_ms : times) {
+    const std::string name = "at-" + std::to_string(at_ms) + ".png";
+    expectedNames.insert(name);
+    const fs::path expected = lastAtOrBefore(at_ms);
+    ASSERT_FALSE(expected.empty()) << at_ms;
+    // Not EXPECT_EQ: a page of PNG bytes would hide the names.
+    EXPECT_TRUE(readFile(options.outDir / "frames" / name) == readFile(expected))
+        << name << " differs from " << expected.filename();
+  }
+  EXPECT_EQ(filesUnder(options.outDir / "frames"), expectedNames) << "only the frames asked for";
+}
+
 // Runs the tool with the given arguments and returns its exit status; its
 // standard error goes to stderr_path.
 int runTool(std::initializer_list<std::string> arguments, const fs::path& stderr_path) {
@@ -196,6 +259,25 @@ const ToolCase kToolCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Replay, Tool, testing::ValuesIn(kToolCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Replay, AFrameTimeMustBeANumberOfMilliseconds) {
+  ScratchDir scratch("bad-frame-at");
+  const fs::path script = scratch.path() / "keys.txt";
+  writeFile(script, std::string(kToMenu) + "400 Ctrl+Q\n");
+  const fs::path stderrPath = scratch.path() / "stderr.txt";
+  for (const char* bad : {"-5", "1.5", "", "12ms"}) {
+    const fs::path out = scratch.path() / "out";
+    EXPECT_EQ(runTool({script.string(), "--out", out.string(), "--frame-at", bad}, stderrPath), 2)
+        << bad;
+    EXPECT_NE(readFile(stderrPath).find("--frame-at needs a time"), std::string::npos) << bad;
+    EXPECT_FALSE(fs::exists(out)) << bad;
+  }
+  EXPECT_EQ(runTool({script.string(), "--out", (scratch.path() / "good").string(), "--seed", "1",
+                     "--frame-at", "250"},
+                    stderrPath),
+            0);
+  EXPECT_TRUE(fs::exists(scratch.path() / "good" / "frames" / "at-250.png"));
+}
 
 TEST(Replay, WithoutASeedTheClockSeedIsPrintedAndReplaysTheSameRun) {
   ScratchDir scratch("clock-seed");

@@ -81,6 +81,11 @@ TEST_F(TraceLines, ByteValuesAboveAsciiAreNumbers) {
   EXPECT_NE(out.str().find("\"command\": 224}}"), std::string::npos) << out.str();
 }
 
+TEST_F(TraceLines, AFrameAskedForBeforeTheFirstOneIsAnError) {
+  trace.writeFramesAt(testing::TempDir(), {400});
+  EXPECT_THROW(trace.onDelay(500, 500), ReplayError);
+}
+
 struct CallCase {
   const char* label;
   std::function<void(TraceWriter&)> call;

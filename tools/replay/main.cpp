@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
@@ -28,17 +29,19 @@ using namespace quorvalent::replay;
 constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
-    "usage: quorvalent-replay SCRIPT --out DIR [--seed N] [--frames]\n"
+    "usage: quorvalent-replay SCRIPT --out DIR [--seed N] [--frames] [--frame-at T]...\n"
     "  Runs the game headless with the keys of SCRIPT (- for standard input),\n"
     "  in DIR as its current directory, and writes DIR/trace.jsonl,\n"
     "  DIR/console.txt, DIR/errors.txt, DIR/tennis.dat and, with --frames,\n"
-    "  DIR/frames/NNNNNN-T.png. Exits with the game's exit status.\n";
+    "  DIR/frames/NNNNNN-T.png; with --frame-at T, DIR/frames/at-T.png, the\n"
+    "  screen at virtual time T ms. Exits with the game's exit status.\n";
 
 struct Arguments {
   std::string script;
   std::string outDir;
   std::optional<uint64_t> seed;
   bool frames = false;
+  std::vector<int64_t> framesAt;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -68,6 +71,15 @@ Arguments parseArguments(int argc, char** argv) {
       args.seed = seed;
     } else if (arg == "--frames") {
       args.frames = true;
+    } else if (arg == "--frame-at") {
+      if (++i == argc) usageError("--frame-at needs a time in milliseconds");
+      const std::string value = argv[i];
+      int64_t at_ms = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), at_ms);
+      if (value.empty() || ec != std::errc() || end != value.data() + value.size() || at_ms < 0) {
+        usageError("--frame-at needs a time of 0 ms or more, not '" + value + "'");
+      }
+      args.framesAt.push_back(at_ms);
     } else if (arg.size() > 1 && arg[0] == '-') {
       usageError("unknown option " + arg);
     } else if (haveScript) {
@@ -129,6 +141,7 @@ int main(int argc, char** argv) {
   ReplayOptions options;
   options.outDir = ".";
   options.frames = args.frames;
+  options.framesAt = args.framesAt;
   if (args.seed) {
     options.seed = *args.seed;
   } else {

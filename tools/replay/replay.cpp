@@ -43,6 +43,7 @@ ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptio
     createDirectories(framesDir);
     removeOldFrames(framesDir);
   }
+  if (!options.framesAt.empty()) createDirectories(framesDir);
 
   HeadlessBackend backend(options.seed);
   for (const ScriptEvent& event : events) {
@@ -64,6 +65,7 @@ ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptio
     tennis.resultsLogPath = (options.outDir / "tennis.dat").string();
     TraceWriter trace(trace_out, tennis.state, platform.frameBuffer());
     if (options.frames) trace.writeFramesTo(framesDir.string());
+    if (!options.framesAt.empty()) trace.writeFramesAt(framesDir.string(), options.framesAt);
     platform.setObserver(&trace);
     backend.setWaitHook([&trace](const FrameBuffer&, int64_t now_ms) { trace.onWait(now_ms); });
     // As the game's own entry point runs it.
@@ -75,6 +77,7 @@ ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptio
     }
     platform.setObserver(nullptr);
     backend.setWaitHook(nullptr);
+    trace.finish();
   }
   trace_out.close();
   if (!trace_out) throw ReplayError("cannot write " + tracePath.string());

@@ -13,6 +13,8 @@ struct ReplayOptions {
   std::filesystem::path outDir;  // created if missing
   uint64_t seed = 1;
   bool frames = false;
+  // The screen at these virtual times, frames/at-T.png.
+  std::vector<int64_t> framesAt;
 };
 
 struct ReplayResult {
@@ -22,7 +24,8 @@ struct ReplayResult {
 
 // Runs the whole program on the headless backend with the scripted input and
 // writes outDir/trace.jsonl, console.txt, errors.txt, tennis.dat and, with
-// frames, frames/NNNNNN-T.png. Throws ReplayError when an output cannot be
+// frames, frames/NNNNNN-T.png, and frames/at-T.png for each time of
+// framesAt. Throws ReplayError when an output cannot be
 // written.
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options);
 

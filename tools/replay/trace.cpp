@@ -1,6 +1,8 @@
 #include "tools/replay/trace.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "platform/cp866.h"
 #include "platform/png.h"
@@ -111,8 +113,41 @@ void TraceWriter::writeFrame(int64_t t_ms, const char* suffix) {
   if (!writePng(fb_, path, error)) throw ReplayError("cannot write " + path + ": " + error);
 }
 
+void TraceWriter::writeFramesAt(std::string dir, std::vector<int64_t> times_ms) {
+  framesAtDir_ = std::move(dir);
+  std::sort(times_ms.begin(), times_ms.end(), std::greater<>());
+  times_ms.erase(std::unique(times_ms.begin(), times_ms.end()), times_ms.end());
+  framesAtDue_ = std::move(times_ms);
+}
+
+void TraceWriter::writeFrameAt(int64_t at_ms) {
+  if (!holding_) {
+    throw ReplayError("no frame at or before " + std::to_string(at_ms) + " ms");
+  }
+  const std::string path = framesAtDir_ + "/at-" + std::to_string(at_ms) + ".png";
+  std::string error;
+  if (!writePng(held_, path, error)) throw ReplayError("cannot write " + path + ": " + error);
+}
+
+// Only a copy is kept at each frame: whether it is the one due at T shows
+// when the next frame comes later than T.
+void TraceWriter::takeFrame(int64_t t_ms, const char* suffix) {
+  writeFrame(t_ms, suffix);
+  while (!framesAtDue_.empty() && framesAtDue_.back() < t_ms) {
+    writeFrameAt(framesAtDue_.back());
+    framesAtDue_.pop_back();
+  }
+  if (framesAtDue_.empty()) return;
+  held_ = fb_;
+  holding_ = true;
+}
+
+void TraceWriter::finish() {
+  for (; !framesAtDue_.empty(); framesAtDue_.pop_back()) writeFrameAt(framesAtDue_.back());
+}
+
 void TraceWriter::onWait(int64_t t_ms) {
-  writeFrame(t_ms, "-wait");
+  takeFrame(t_ms, "-wait");
 }
 
 void TraceWriter::onDelay(int64_t t_ms, int ms) {
@@ -122,7 +157,7 @@ void TraceWriter::onDelay(int64_t t_ms, int ms) {
   line += stateJson(state_);
   line += '}';
   writeLine(line);
-  writeFrame(t_ms, "");
+  takeFrame(t_ms, "");
 }
 
 void TraceWriter::onReadKey(int64_t t_ms, uint8_t byte) {

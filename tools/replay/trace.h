@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game_state.h"
 #include "platform/framebuffer.h"
@@ -33,6 +34,11 @@ class TraceWriter final : public PlatformObserver {
   // the program waits for a key not yet typed: NNNNNN counts the frames of
   // both kinds from 000001, T is the virtual time in milliseconds.
   void writeFramesTo(std::string dir) { framesDir_ = std::move(dir); }
+  // One frame for each time T, dir/at-T.png: the frame that writeFramesTo
+  // would have written last at or before T (the last one of the run when it
+  // ends earlier). Call finish() when the run has ended.
+  void writeFramesAt(std::string dir, std::vector<int64_t> times_ms);
+  void finish();
   // The program waits for input the script has not made available yet.
   void onWait(int64_t t_ms);
 
@@ -44,13 +50,19 @@ class TraceWriter final : public PlatformObserver {
 
  private:
   void writeLine(const std::string& line);
+  void takeFrame(int64_t t_ms, const char* suffix);
   void writeFrame(int64_t t_ms, const char* suffix);
+  void writeFrameAt(int64_t at_ms);
 
   std::ostream& out_;
   const GameState& state_;
   const FrameBuffer& fb_;
   std::string framesDir_;
   int frames_ = 0;
+  std::string framesAtDir_;
+  std::vector<int64_t> framesAtDue_;  // still to write, latest first
+  FrameBuffer held_;                  // the last frame taken while one is due
+  bool holding_ = false;
 };
 
 }  // namespace quorvalent::replay

@@ -1,5 +1,5 @@
-#include "game/tennis.h"
 #include "platform/sdl/sdl_backend.h"
+#include "program/tennis_program.h"
 
 int main() {
   const auto backend = quorvalent::makeSdlBackend();

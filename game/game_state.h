@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/fixed_text.h"
-#include "program/results_log.h"
 
 namespace quorvalent {
 
@@ -16,6 +15,9 @@ inline constexpr uint8_t kTabKey = 9;
 inline constexpr uint8_t kEnterKey = 13;
 inline constexpr uint8_t kCtrlQKey = 17;
 inline constexpr uint8_t kEscapeKey = 27;
+
+// Owned by the program's side, which opens and writes it; the game only carries it.
+class ResultsLog;
 
 using Name = FixedText<7>;
 using ScoreText = FixedText<2>;
@@ -35,7 +37,7 @@ struct GameState {
   int16_t score2 = 0;
   int16_t score1 = 0;
   int16_t draw = 0;
-  ResultsLog resultsLog;
+  ResultsLog* resultsLog = nullptr;
   ScoreText scoreText2;
   ScoreText scoreText1;
   Name name1;

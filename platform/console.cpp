@@ -1,6 +1,9 @@
 // The text console: the cursor, line input with echo, and output lines.
+#include "platform/console.h"
+
+#include <string>
+
 #include "platform/cp866.h"
-#include "platform/platform.h"
 
 namespace quorvalent {
 namespace {
@@ -20,48 +23,45 @@ constexpr uint8_t kCtrlS = 19;
 
 }  // namespace
 
-void Platform::setTextCursor(int column, int row) {
-  textColumn_ = column;
-  textRow_ = row;
+void TextConsole::setCursor(int column, int row) {
+  column_ = column;
+  row_ = row;
 }
 
-void Platform::echo(uint8_t cp866) {
-  if (graphicsOpen_) {
-    fb_.drawConsoleCell((textColumn_ - 1) * kCellWidth, (textRow_ - 1) * kCellHeight, cp866,
-                        kTextColor, 0);
+void TextConsole::echo(uint8_t cp866) {
+  if (screenShown_) {
+    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, cp866, kTextColor, 0);
   }
-  if (++textColumn_ > kColumns) newLine();
+  if (++column_ > kColumns) newLine();
 }
 
-void Platform::unecho() {
-  if (textColumn_ > 1) {
-    --textColumn_;
-  } else if (textRow_ > 1) {
-    textColumn_ = kColumns;
-    --textRow_;
+void TextConsole::unecho() {
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    column_ = kColumns;
+    --row_;
   }
-  if (graphicsOpen_) {
-    fb_.drawConsoleCell((textColumn_ - 1) * kCellWidth, (textRow_ - 1) * kCellHeight, ' ',
-                        kTextColor, 0);
+  if (screenShown_) {
+    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, ' ', kTextColor, 0);
   }
 }
 
-void Platform::newLine() {
-  textColumn_ = 1;
-  ++textRow_;
+void TextConsole::newLine() {
+  column_ = 1;
+  ++row_;
 }
 
-LineText Platform::readLine(int max) {
-  keys_.dropPendingScan();
+LineText TextConsole::readLine(int max, KeySource& keys) {
   LineText line;
   auto add = [&](char byte) {
     if (line.push_back(byte)) echo(static_cast<uint8_t>(byte));
   };
   for (;;) {
-    const uint8_t byte = readKey();
+    const uint8_t byte = keys.readKey();
     switch (byte) {
       case 0:
-        readKey();  // a special key: its scan code is ignored too
+        keys.readKey();  // a special key: its scan code is ignored too
         break;
       case kEnter: {
         newLine();
@@ -99,27 +99,17 @@ LineText Platform::readLine(int max) {
   }
 }
 
-void Platform::handleBreak() {
-  keys_.clear();
-  breakPending_ = false;
+void TextConsole::writeBreak() {
   echo('^');
   echo('C');
   newLine();
   backend_.writeConsole("^C\r\n");
-  throw ProgramExit{kExitBreak};
 }
 
-void Platform::writeConsoleLine(std::string_view cp866) {
-  if (breakPending_) handleBreak();
+void TextConsole::writeLine(std::string_view cp866) {
   std::string line = utf8FromCp866(cp866);
   line += "\r\n";
   backend_.writeConsole(line);
-}
-
-void Platform::reportError(std::string_view utf8) {
-  std::string line(utf8);
-  line += '\n';
-  backend_.writeError(line);
 }
 
 }  // namespace quorvalent

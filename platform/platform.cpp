@@ -13,13 +13,14 @@ void Platform::InitGraph() {
   graphicsError_.clear();
   graphicsOpen_ = backend_.openScreen(graphicsError_);
   if (graphicsOpen_) fb_.reset();
+  console_.setScreenShown(graphicsOpen_);
 }
 
 void Platform::CloseGraph() {
   if (graphicsOpen_) backend_.closeScreen();
   graphicsOpen_ = false;
-  textColumn_ = 1;
-  textRow_ = 1;
+  console_.setScreenShown(false);
+  console_.setCursor(1, 1);
 }
 
 void Platform::requireGraphics() {
@@ -113,6 +114,33 @@ uint8_t Platform::readKey() {
   lastPollEmpty_ = false;
   if (observer_) observer_->onReadKey(start_ms, byte);
   return byte;
+}
+
+void Platform::setTextCursor(int column, int row) {
+  console_.setCursor(column, row);
+}
+
+LineText Platform::readLine(int max) {
+  keys_.dropPendingScan();
+  return console_.readLine(max, *this);
+}
+
+void Platform::handleBreak() {
+  keys_.clear();
+  breakPending_ = false;
+  console_.writeBreak();
+  throw ProgramExit{kExitBreak};
+}
+
+void Platform::writeConsoleLine(std::string_view cp866) {
+  if (breakPending_) handleBreak();
+  console_.writeLine(cp866);
+}
+
+void Platform::reportError(std::string_view utf8) {
+  std::string line(utf8);
+  line += '\n';
+  backend_.writeError(line);
 }
 
 void Platform::tone(int freq_hz) {

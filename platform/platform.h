@@ -5,25 +5,14 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/fixed_text.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
+#include "platform/program_exit.h"
 #include "platform/random.h"
 
 namespace quorvalent {
-
-// Thrown to end the run: unwinds to main, which returns the status, so that
-// everything that owns a file is closed on the way.
-struct ProgramExit {
-  int status;
-};
-
-inline constexpr int kExitGraphicsError = 1;
-inline constexpr int kExitBreak = 255;
-
-// The longest line readLine holds.
-inline constexpr std::size_t kLineCapacity = 126;
-using LineText = FixedText<kLineCapacity>;
 
 // Sees every platform call that waits, reads a key, draws a number or
 // sounds, with the time at which the call began.
@@ -39,7 +28,7 @@ class PlatformObserver {
 
 // The services the game calls, named and shaped as the game expects them.
 // Common to every backend.
-class Platform final : private InputSink {
+class Platform final : private InputSink, private KeySource {
  public:
   explicit Platform(Backend& backend);
   Platform(const Platform&) = delete;
@@ -63,7 +52,7 @@ class Platform final : private InputSink {
 
   // Keyboard and the text console.
   bool keyWaiting();
-  uint8_t readKey();
+  uint8_t readKey() override;
   void setTextCursor(int column, int row);
   LineText readLine(int max);
 
@@ -92,13 +81,11 @@ class Platform final : private InputSink {
   void requireGraphics();
   // Empties the queue, writes "^C" and ends the run.
   [[noreturn]] void handleBreak();
-  void echo(uint8_t cp866);
-  void unecho();
-  void newLine();
 
   Backend& backend_;
   PlatformObserver* observer_ = nullptr;
   FrameBuffer fb_;
+  TextConsole console_{backend_, fb_};
   KeyQueue keys_;
   Pcg32 random_;
   bool graphicsOpen_ = false;
@@ -107,9 +94,6 @@ class Platform final : private InputSink {
   int64_t lastPollMs_ = 0;
   uint64_t lastPollGeneration_ = 0;
   std::string graphicsError_;
-  int textColumn_ = 1;
-  int textRow_ = 1;
-  LineText previousLine_;
 };
 
 }  // namespace quorvalent

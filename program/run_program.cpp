@@ -2,7 +2,7 @@
 #include <charconv>
 #include <string>
 
-#include "game/tennis.h"
+#include "program/tennis_program.h"
 
 namespace quorvalent {
 namespace {
@@ -47,7 +47,7 @@ void reportLogFailure(Platform& platform, const std::string& path, std::string_v
 
 }  // namespace
 
-void Tennis::RunProgram() {
+void TennisProgram::RunProgram() {
   platform.seedRandomFromClock();
   state.racket1X = 300;
   state.racket1Y = 440;
@@ -57,7 +57,7 @@ void Tennis::RunProgram() {
 
   // Without a log there is nothing to keep the results in: stop before any screen.
   std::string error;
-  if (!state.resultsLog.create(resultsLogPath, error)) {
+  if (!state.resultsLog->create(resultsLogPath, error)) {
     reportLogFailure(platform, resultsLogPath, "cannot create", error);
     exitStatus_ = 1;
     return;
@@ -80,7 +80,7 @@ void Tennis::RunProgram() {
     // during a game that ran to 15 points also ends the run.
   } while (state.command != kCtrlQKey);
 
-  if (!state.resultsLog.close(error) && !logFailed_) {
+  if (!state.resultsLog->close(error) && !logFailed_) {
     reportLogFailure(platform, resultsLogPath, "cannot close", error);
     logFailed_ = true;
   }
@@ -96,7 +96,7 @@ void Tennis::RunProgram() {
   exitStatus_ = logFailed_ ? 1 : 0;
 }
 
-void Tennis::RecordResult() {
+void TennisProgram::RecordResult() {
   if (state.score2 != state.score1 && !logFailed_) {
     LogLine line;
     append(line, kWonCp866);
@@ -106,7 +106,7 @@ void Tennis::RecordResult() {
     append(line, kScoreSeparator);
     appendNumber(line, state.score1);
     std::string error;
-    if (!state.resultsLog.appendLine(line.view(), error)) {
+    if (!state.resultsLog->appendLine(line.view(), error)) {
       // Reported once; the game goes on, and the run ends with status 1.
       reportLogFailure(platform, resultsLogPath, "cannot write to", error,
                        "; later results are not logged");
@@ -122,7 +122,7 @@ void Tennis::RecordResult() {
 
 int runTennis(Backend& backend) {
   Platform platform(backend);
-  Tennis tennis(platform);
+  TennisProgram tennis(platform);
   try {
     tennis.RunProgram();
   } catch (const ProgramExit& exit) {

@@ -1,5 +1,5 @@
 // The menu screen and the dispatch into the three modes.
-#include "game/tennis.h"
+#include "program/tennis_program.h"
 
 namespace quorvalent {
 namespace {
@@ -10,7 +10,7 @@ bool isMenuCommand(uint8_t command) {
 
 }  // namespace
 
-void Tennis::ShowMenu() {
+void TennisProgram::ShowMenu() {
   state.score2 = state.score1 = 0;
   state.racket1X = state.racket2X = 300;
   state.racket1Y = 440;

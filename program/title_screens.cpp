@@ -1,10 +1,10 @@
 // The logo and the welcome screen with the entry of the two names.
-#include "game/tennis.h"
+#include "program/tennis_program.h"
 
 namespace quorvalent {
 
 // Both screens draw in the colour InitGraph leaves in force, white.
-void Tennis::ShowLogo() {
+void TennisProgram::ShowLogo() {
   platform.ClearViewPort();
   platform.Ellipse(250, 200, 90, 280, 100, 70);
   platform.Line(300, 130, 400, 130);
@@ -13,7 +13,7 @@ void Tennis::ShowLogo() {
   platform.OutTextXY(310, 280, "Tennis");
 }
 
-void Tennis::AskNames() {
+void TennisProgram::AskNames() {
   platform.ClearViewPort();
   platform.OutTextXY(300, 240, "Wellcome");
   platform.OutTextXY(250, 250, "To Quorvalent Tennis");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/program_exit.h"
 
 namespace quorvalent {
 

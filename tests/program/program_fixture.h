@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "game/tennis.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "program/tennis_program.h"
 
 namespace quorvalent::testing {
 
@@ -118,7 +118,7 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path dir_;
   HeadlessBackend backend;
   Platform platform{backend};
-  Tennis tennis{platform};
+  TennisProgram tennis{platform};
   RunWatcher watcher{tennis};
   int64_t t_ms = 0;
 };

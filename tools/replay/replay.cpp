@@ -3,9 +3,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "game/tennis.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "program/tennis_program.h"
 #include "tools/replay/trace.h"
 
 namespace quorvalent::replay {
@@ -61,7 +61,7 @@ ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptio
   ReplayResult result;
   {
     Platform platform(backend);
-    Tennis tennis(platform);
+    TennisProgram tennis(platform);
     tennis.resultsLogPath = (options.outDir / "tennis.dat").string();
     TraceWriter trace(trace_out, tennis.state, platform.frameBuffer());
     if (options.frames) trace.writeFramesTo(framesDir.string());

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "game/tennis.h"
+#include "program/results_log.h"
+
+namespace quorvalent {
+
+// The program flow around the game: start-up, the title screens and names,
+// the main loop around the menu, the results log and shut-down. The same
+// GameState and parameterless routines, with the results log its
+// resultsLog field points at owned here.
+class TennisProgram : public Tennis {
+ public:
+  explicit TennisProgram(Platform& platform) : Tennis(platform) { state.resultsLog = &resultsLog_; }
+
+  // Where the results log is created (the current directory unless a tool says otherwise).
+  std::string resultsLogPath = "tennis.dat";
+
+  void RunProgram();
+  void ShowMenu();
+  void ShowLogo();
+  void AskNames();
+  // Logs the game just played (if its scores differ) and remembers its result.
+  void RecordResult();
+  // The status the run ends with when RunProgram returns.
+  int exitStatus() const { return exitStatus_; }
+
+ private:
+  ResultsLog resultsLog_;
+  int exitStatus_ = 0;
+  bool gamePlayed_ = false;  // a game ran in this pass of the main loop
+  bool haveLastResult_ = false;
+  int16_t lastScore2_ = 0;
+  int16_t lastScore1_ = 0;
+  bool logFailed_ = false;
+};
+
+// Runs the program on a backend and returns the exit status.
+int runTennis(Backend& backend);
+
+}  // namespace quorvalent

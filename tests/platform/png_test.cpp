@@ -4,23 +4,20 @@
 #include <png.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_files.h"
 
 namespace quorvalent {
 namespace {
 
-std::string tempPath(const std::string& name) {
-  return testing::TempDir() + "screen_" + name;
-}
+class PngTest : public testing::Test {
+ protected:
+  std::string tempPath(const std::string& name) const { return (scratch_ / name).string(); }
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+  test_support::ScratchDir scratch_{"png"};
+};
 
 // A screen with every colour and the interleave pattern.
 FrameBuffer scene() {
@@ -36,7 +33,7 @@ FrameBuffer scene() {
   return fb;
 }
 
-TEST(PngTest, WriteThenReadGivesTheSamePixels) {
+TEST_F(PngTest, WriteThenReadGivesTheSamePixels) {
   const FrameBuffer fb = scene();
   const std::string path = tempPath("roundtrip.png");
   std::string error;
@@ -45,20 +42,17 @@ TEST(PngTest, WriteThenReadGivesTheSamePixels) {
   ASSERT_TRUE(readPng(path, pixels, error)) << error;
   ASSERT_EQ(pixels.size(), size_t{kScreenWidth * kScreenHeight});
   EXPECT_EQ(0, std::memcmp(pixels.data(), fb.data(), pixels.size()));
-  std::filesystem::remove(path);
 }
 
-TEST(PngTest, EqualScreensGiveEqualFiles) {
+TEST_F(PngTest, EqualScreensGiveEqualFiles) {
   const std::string a = tempPath("a.png");
   const std::string b = tempPath("b.png");
   std::string error;
   ASSERT_TRUE(writePng(scene(), a, error)) << error;
   ASSERT_TRUE(writePng(scene(), b, error)) << error;
-  const std::string bytes = readBytes(a);
+  const std::string bytes = test_support::readFile(a);
   EXPECT_GT(bytes.size(), 8u);
-  EXPECT_EQ(bytes, readBytes(b));
-  std::filesystem::remove(a);
-  std::filesystem::remove(b);
+  EXPECT_EQ(bytes, test_support::readFile(b));
 }
 
 // An RGB image written by libpng directly, for what the reader must refuse
@@ -75,14 +69,13 @@ void writeRgb(const std::string& path, int width, int height, Rgb color) {
   ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
 }
 
-TEST(PngTest, ReadsRgbOfPaletteColours) {
+TEST_F(PngTest, ReadsRgbOfPaletteColours) {
   const std::string path = tempPath("rgb.png");
   writeRgb(path, kScreenWidth, kScreenHeight, kPalette[9]);
   std::vector<uint8_t> pixels;
   std::string error;
   ASSERT_TRUE(readPng(path, pixels, error)) << error;
   EXPECT_EQ(pixels, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 9));
-  std::filesystem::remove(path);
 }
 
 struct BadCase {
@@ -92,7 +85,7 @@ struct BadCase {
   const char* message;
 };
 
-TEST(PngTest, RefusesWhatIsNotAScreen) {
+TEST_F(PngTest, RefusesWhatIsNotAScreen) {
   const BadCase cases[] = {
       {"WrongSize", 320, 200, {0, 0, 0}, "640x480"},
       {"ForeignColour", kScreenWidth, kScreenHeight, {1, 2, 3}, "not a palette colour"},
@@ -104,11 +97,10 @@ TEST(PngTest, RefusesWhatIsNotAScreen) {
     std::string error;
     EXPECT_FALSE(readPng(path, pixels, error)) << c.name;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
-    std::filesystem::remove(path);
   }
 }
 
-TEST(PngTest, ReportsFileErrors) {
+TEST_F(PngTest, ReportsFileErrors) {
   std::string error;
   EXPECT_FALSE(writePng(FrameBuffer{}, tempPath("no/such/dir.png"), error));
   EXPECT_NE(error.find("no/such/dir.png"), std::string::npos) << error;

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_files.h"
 
 namespace quorvalent {
 namespace {
@@ -16,8 +17,15 @@ void append32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-std::string writeFile(const std::string& name, const Bytes& bytes, bool gzip) {
-  std::string path = testing::TempDir() + "screen_" + name;
+class PsfTest : public testing::Test {
+ protected:
+  std::string writeFont(const std::string& name, const Bytes& bytes, bool gzip) const;
+
+  test_support::ScratchDir scratch_{"psf"};
+};
+
+std::string PsfTest::writeFont(const std::string& name, const Bytes& bytes, bool gzip) const {
+  const std::string path = (scratch_ / name).string();
   gzFile f = gzopen(path.c_str(), gzip ? "wb" : "wbT");  // T: plain, not compressed
   gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
   gzclose(f);
@@ -49,7 +57,7 @@ Bytes psf1Font() {
   return b;
 }
 
-TEST(PsfTest, ReadsBothVersionsPlainOrCompressed) {
+TEST_F(PsfTest, ReadsBothVersionsPlainOrCompressed) {
   struct Case {
     const char* name;
     Bytes bytes;
@@ -67,7 +75,7 @@ TEST(PsfTest, ReadsBothVersionsPlainOrCompressed) {
       {"v1_sequence_only", psf1Font(), false, U'e', 0, 16},
   };
   for (const Case& c : cases) {
-    const std::string path = writeFile(c.name, c.bytes, c.gzip);
+    const std::string path = writeFont(c.name, c.bytes, c.gzip);
     psf::Font font;
     std::string error;
     ASSERT_TRUE(psf::loadFont(path, font, error)) << c.name << ": " << error;
@@ -80,11 +88,10 @@ TEST(PsfTest, ReadsBothVersionsPlainOrCompressed) {
       EXPECT_EQ(glyph[0], c.first_row) << c.name;
       EXPECT_EQ(glyph[c.height - 1], c.first_row) << c.name;
     }
-    std::remove(path.c_str());
   }
 }
 
-TEST(PsfTest, RefusesBrokenFiles) {
+TEST_F(PsfTest, RefusesBrokenFiles) {
   Bytes truncated = psf2Font();
   truncated.resize(truncated.size() - 3);
   Bytes wide = psf2Font();
@@ -103,16 +110,15 @@ TEST(PsfTest, RefusesBrokenFiles) {
       {"no_table", no_table, "no Unicode table"},
   };
   for (const Case& c : cases) {
-    const std::string path = writeFile(c.name, c.bytes, false);
+    const std::string path = writeFont(c.name, c.bytes, false);
     psf::Font font;
     std::string error;
     EXPECT_FALSE(psf::loadFont(path, font, error)) << c.name;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
-    std::remove(path.c_str());
   }
   std::string error;
   psf::Font font;
-  EXPECT_FALSE(psf::loadFont(testing::TempDir() + "screen_missing.psf", font, error));
+  EXPECT_FALSE(psf::loadFont((scratch_ / "missing.psf").string(), font, error));
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 

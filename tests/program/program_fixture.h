@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "program/tennis_program.h"
+#include "tests/support/test_files.h"
 
 namespace quorvalent::testing {
 
@@ -67,12 +66,9 @@ class RunWatcher final : public PlatformObserver {
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tennis-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    tennis.resultsLogPath = (dir_ / "tennis.dat").string();
+    tennis.resultsLogPath = (scratch / "tennis.dat").string();
     platform.setObserver(&watcher);
   }
-  ~ProgramTest() override { std::filesystem::remove_all(dir_); }
 
   // Keys arrive one at a time, 100 ms apart, from the moment given by t_ms.
   void key(PcKey pc_key) { backend.scheduleKey(t_ms += 100, pc_key); }
@@ -109,13 +105,10 @@ class ProgramTest : public ::testing::Test {
     return tennis.exitStatus();
   }
 
-  std::string logBytes() const {
-    std::ifstream in(tennis.resultsLogPath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string logBytes() const { return test_support::readFile(tennis.resultsLogPath); }
   bool logExists() const { return std::filesystem::exists(tennis.resultsLogPath); }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDir scratch{"program"};
   HeadlessBackend backend;
   Platform platform{backend};
   TennisProgram tennis{platform};

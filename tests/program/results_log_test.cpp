@@ -3,29 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/test_files.h"
 
 namespace quorvalent {
 namespace {
 
+using test_support::readFile;
+using test_support::writeFile;
+
 class ResultsLogTest : public ::testing::Test {
  protected:
-  ResultsLogTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "log-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    path_ = (dir_ / "tennis.dat").string();
-  }
-  ~ResultsLogTest() override { std::filesystem::remove_all(dir_); }
+  std::string bytes() const { return readFile(path_); }
 
-  std::string bytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::filesystem::path dir_;
-  std::string path_;
+  test_support::ScratchDir dir_{"log"};
+  std::string path_ = (dir_ / "tennis.dat").string();
   ResultsLog log_;
   std::string error_;
 };
@@ -42,7 +35,7 @@ TEST_F(ResultsLogTest, EachLineIsOnDiskAsSoonAsItIsAppended) {
 }
 
 TEST_F(ResultsLogTest, CreateTruncatesAnOldLog) {
-  std::ofstream(path_, std::ios::binary) << "old line\r\n";
+  writeFile(path_, "old line\r\n");
   ASSERT_TRUE(log_.create(path_, error_)) << error_;
   log_.close();
   EXPECT_TRUE(std::filesystem::exists(path_));
@@ -50,7 +43,7 @@ TEST_F(ResultsLogTest, CreateTruncatesAnOldLog) {
 }
 
 TEST_F(ResultsLogTest, CreateFailsWithTheSystemsReason) {
-  std::ofstream(dir_ / "file") << "x";
+  writeFile(dir_ / "file", "x");
   EXPECT_FALSE(log_.create((dir_ / "file" / "tennis.dat").string(), error_));
   EXPECT_EQ(error_, "Not a directory");
   EXPECT_FALSE(log_.isOpen());

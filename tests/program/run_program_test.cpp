@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
-#include <fstream>
 
 #include "program/results_log.h"
 #include "tests/program/program_fixture.h"
@@ -49,7 +47,7 @@ TEST_F(ProgramTest, AKeyThatIsNoMenuChoiceKeepsTheMenuWaiting) {
 }
 
 TEST_F(ProgramTest, AnOldLogIsTruncatedAtStart) {
-  std::ofstream(tennis.resultsLogPath, std::ios::binary) << "an earlier run\r\n";
+  test_support::writeFile(tennis.resultsLogPath, "an earlier run\r\n");
   passTitles();
   key(kCtrlQKey);
   EXPECT_EQ(run(), 0);
@@ -201,8 +199,8 @@ TEST_F(ProgramTest, CtrlQAsTheLastKeyOfAGameThatReachesFifteenEndsTheRun) {
 // --- failures ---
 
 TEST_F(ProgramTest, ALogThatCannotBeCreatedStopsBeforeAnyScreen) {
-  const auto blocker = dir_ / "not-a-directory";
-  std::ofstream(blocker) << "x";
+  const auto blocker = scratch / "not-a-directory";
+  test_support::writeFile(blocker, "x");
   tennis.resultsLogPath = (blocker / "tennis.dat").string();
   passTitles();
   key(kCtrlQKey);
@@ -252,28 +250,25 @@ TEST_F(ProgramTest, AScreenThatCannotOpenEndsAtTheFirstDrawing) {
 
 // The real entry point keeps its log in the current directory.
 TEST_F(ProgramTest, RunTennisWritesTennisDatInTheCurrentDirectory) {
-  const auto old_dir = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
-  std::ofstream("tennis.dat", std::ios::binary) << "an earlier run\r\n";
+  test_support::writeFile(scratch / "tennis.dat", "an earlier run\r\n");
   HeadlessBackend fresh;
   int64_t at_ms = 0;
   for (char c : std::string_view("  A\rB\r\x11")) fresh.scheduleKey(at_ms += 100, characterKey(c));
-  const int status = runTennis(fresh);
-  const auto size = std::filesystem::file_size("tennis.dat");
-  std::filesystem::current_path(old_dir);
+  int status = -1;
+  {
+    test_support::WorkingDirectory in(scratch.path());
+    status = runTennis(fresh);
+  }
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(test_support::readFile(scratch / "tennis.dat"), "");
   EXPECT_EQ(fresh.console(), kCredits);
 }
 
 TEST_F(ProgramTest, RunTennisReturnsTheStatusAnEndedRunCarries) {
   HeadlessBackend fresh;
   fresh.failScreen("no display");
-  const auto old_dir = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
-  const int status = runTennis(fresh);
-  std::filesystem::current_path(old_dir);
-  EXPECT_EQ(status, kExitGraphicsError);
+  test_support::WorkingDirectory in(scratch.path());
+  EXPECT_EQ(runTennis(fresh), kExitGraphicsError);
 }
 
 }  // namespace

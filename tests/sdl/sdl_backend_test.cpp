@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "tests/sdl/signal_measures.h"
+#include "tests/support/test_files.h"
 
 // libdbus keeps a buffer for good once SDL has looked for a desktop session.
 extern "C" const char* __lsan_default_suppressions() {
@@ -83,7 +82,6 @@ void pushEvent(Uint32 type, Uint8 window_event = 0) {
 class SdlBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    audioFile_ = fs::temp_directory_path() / ("qt-sdl-audio-" + std::to_string(getpid()) + ".raw");
     useOffscreenDrivers(audioFile_);
     backend_ = std::make_unique<SdlBackend>();
     std::string error;
@@ -96,7 +94,6 @@ class SdlBackendTest : public ::testing::Test {
   void TearDown() override {
     platform_.reset();
     backend_.reset();
-    fs::remove(audioFile_);
   }
 
   // Every byte the keyboard has for the program now.
@@ -115,7 +112,8 @@ class SdlBackendTest : public ::testing::Test {
     return -1;
   }
 
-  fs::path audioFile_;
+  test_support::ScratchDir scratch_{"sdl"};
+  fs::path audioFile_ = scratch_ / "audio.raw";
   std::unique_ptr<SdlBackend> backend_;
   std::unique_ptr<Platform> platform_;
 };
@@ -383,17 +381,16 @@ TEST_F(SdlBackendTest, DelayIsNeverShortAndHardlyLate) {
 }
 
 TEST_F(SdlBackendTest, PrintScreenSavesNumberedPngsAndIsNotDelivered) {
-  const fs::path dir = fs::temp_directory_path() / ("qt-sdl-shots-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path before = fs::current_path();
-  fs::current_path(dir);
-  platform_->SetFillStyle(kSolidFill, 9);
-  platform_->Bar(100, 100, 200, 150);
-  pushKey(SDL_SCANCODE_PRINTSCREEN);
-  pushKey(SDL_SCANCODE_PRINTSCREEN);
-  const std::vector<int> bytes = readAll();
-  fs::current_path(before);
+  const test_support::ScratchDir dir("shots");
+  std::vector<int> bytes;
+  {
+    test_support::WorkingDirectory in(dir.path());
+    platform_->SetFillStyle(kSolidFill, 9);
+    platform_->Bar(100, 100, 200, 150);
+    pushKey(SDL_SCANCODE_PRINTSCREEN);
+    pushKey(SDL_SCANCODE_PRINTSCREEN);
+    bytes = readAll();
+  }
 
   EXPECT_TRUE(bytes.empty());
   for (const char* name : {"quorvalent-0001.png", "quorvalent-0002.png"}) {
@@ -404,12 +401,10 @@ TEST_F(SdlBackendTest, PrintScreenSavesNumberedPngsAndIsNotDelivered) {
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), fb.data())) << name;
   }
   EXPECT_FALSE(fs::exists(dir / "quorvalent-0003.png"));
-  fs::remove_all(dir);
 }
 
 std::vector<float> readFloats(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = test_support::readFile(path);
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;

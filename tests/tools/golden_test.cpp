@@ -5,16 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
-#include "tests/tools/replay_test_support.h"
+#include "tests/support/test_files.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
 
 namespace quorvalent::replay {
 namespace {
 
-using namespace testing_support;
+namespace fs = std::filesystem;
+using namespace test_support;
 
 struct GoldenCase {
   const char* name;    // the folder under tests/tools/golden

@@ -6,19 +6,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/tools/replay_test_support.h"
+#include "tests/support/test_files.h"
 #include "tools/replay/script.h"
 
 namespace quorvalent::replay {
 namespace {
 
-using namespace testing_support;
+namespace fs = std::filesystem;
+using namespace test_support;
 
 // Past the logo and the welcome screen, both players named.
 constexpr const char* kToMenu =

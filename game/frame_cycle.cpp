@@ -2,6 +2,7 @@
 #include <array>
 #include <string_view>
 
+#include "game/court.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
@@ -31,7 +32,9 @@ constexpr std::array<Rect, 11> kTrainingBars = {{{0, 440, 59, 478},
                                                  {640, 2, 581, 478},
                                                  {579, 2, 520, 478}}};
 constexpr std::array<Rect, 3> kTrainingLines = {
-    {{60, 0, 60, 480}, {580, 0, 580, 480}, {60, 479, 580, 479}}};
+    {{kLeftSideLine, 0, kLeftSideLine, kScreenHeight},
+     {kRightSideLine, 0, kRightSideLine, kScreenHeight},
+     {kLeftSideLine, kScreenHeight - 1, kRightSideLine, kScreenHeight - 1}}};
 
 // The wall game's bars start at row 21 so that the wall strip above is never touched.
 constexpr std::array<Rect, 11> kWallBars = {{{0, 440, 59, 478},
@@ -46,7 +49,9 @@ constexpr std::array<Rect, 11> kWallBars = {{{0, 440, 59, 478},
                                              {640, 22, 581, 478},
                                              {579, 22, 520, 478}}};
 constexpr std::array<Rect, 3> kWallLines = {
-    {{60, 20, 60, 480}, {580, 20, 580, 480}, {60, 479, 580, 479}}};
+    {{kLeftSideLine, kWallY, kLeftSideLine, kScreenHeight},
+     {kRightSideLine, kWallY, kRightSideLine, kScreenHeight},
+     {kLeftSideLine, kScreenHeight - 1, kRightSideLine, kScreenHeight - 1}}};
 
 // Intended: these bars leave screen column 0 above row 440 and rows 0 and 1
 // alone, so a racket parked at x 0 or a ball at the very top leaves its
@@ -62,7 +67,10 @@ constexpr std::array<Rect, 10> kTwoPlayerBars = {{{0, 440, 59, 478},
                                                   {639, 2, 581, 478},
                                                   {579, 2, 520, 478}}};
 constexpr std::array<Rect, 4> kTwoPlayerLines = {
-    {{60, 1, 60, 480}, {580, 1, 580, 480}, {60, 479, 580, 479}, {60, 1, 580, 1}}};
+    {{kLeftSideLine, 1, kLeftSideLine, kScreenHeight},
+     {kRightSideLine, 1, kRightSideLine, kScreenHeight},
+     {kLeftSideLine, kScreenHeight - 1, kRightSideLine, kScreenHeight - 1},
+     {kLeftSideLine, 1, kRightSideLine, 1}}};
 
 template <std::size_t NBars, std::size_t NLines>
 void DrawMargins(Platform& platform, const std::array<Rect, NBars>& bars,
@@ -73,7 +81,7 @@ void DrawMargins(Platform& platform, const std::array<Rect, NBars>& bars,
 
 // "0" ... "15" without touching the heap; other values leave the text as it is.
 void SetScoreText(ScoreText& text, int16_t score) {
-  if (score < 0 || score > 15) return;
+  if (score < 0 || score > kWinningScore) return;
   std::array<char, 2> digits{};
   std::size_t length = 0;
   if (score >= 10) digits[length++] = '1';
@@ -87,47 +95,49 @@ void SetScoreText(ScoreText& text, int16_t score) {
 // cleared first: the halves cover the menu's box and the net covers the rows
 // between them.
 void Tennis::DrawCourt() {
-  platform.Bar(119, 40, 520, 235);
-  platform.Bar(119, 245, 520, 440);
+  platform.Bar(kCourtLeft, kCourtTop, kCourtRight, kNetTop);
+  platform.Bar(kCourtLeft, kNetBottom, kCourtRight, kCourtBottom);
 }
 
 void Tennis::DrawNet() {
-  platform.SetFillStyle(kInterleaveFill, 15);
-  platform.Bar(120, 235, 520, 245);
+  platform.SetFillStyle(kInterleaveFill, kNetColor);
+  platform.Bar(kNetLeft, kNetTop, kCourtRight, kNetBottom);
 }
 
 void Tennis::DrawRacket1() {
-  platform.SetFillStyle(kInterleaveFill, 11);
-  platform.Bar(state.racket1X, state.racket1Y, state.racket1X + 50, state.racket1Y + 5);
+  platform.SetFillStyle(kInterleaveFill, kRacketColor);
+  platform.Bar(state.racket1X, state.racket1Y, state.racket1X + kRacketWidth,
+               state.racket1Y + kRacketThickness);
 }
 
 void Tennis::DrawRacket2() {
-  platform.SetFillStyle(kInterleaveFill, 11);
-  platform.Bar(state.racket2X, state.racket2Y, state.racket2X + 50, state.racket2Y - 5);
+  platform.SetFillStyle(kInterleaveFill, kRacketColor);
+  platform.Bar(state.racket2X, state.racket2Y, state.racket2X + kRacketWidth,
+               state.racket2Y - kRacketThickness);
 }
 
 // Solid white inside, outline in the colour in force.
 void Tennis::DrawBall() {
-  platform.SetFillStyle(kSolidFill, 15);
-  platform.FillEllipse(state.ballX, state.ballY, 4, 4);
+  platform.SetFillStyle(kSolidFill, kBallColor);
+  platform.FillEllipse(state.ballX, state.ballY, kBallRadius, kBallRadius);
 }
 
 // Intended: these are the texts of the previous frame's scores, so a point
 // shows one frame late, and the first frame of a game still shows the texts
 // the game before ended with.
 void Tennis::DrawScoreTexts() {
-  platform.OutTextXY(590, 230, state.scoreText2.view());
-  platform.OutTextXY(590, 245, state.scoreText1.view());
+  platform.OutTextXY(kScoreTextX, kScoreText2Y, state.scoreText2.view());
+  platform.OutTextXY(kScoreTextX, kScoreText1Y, state.scoreText1.view());
 }
 
 void Tennis::DrawWallScene() {
   DrawNet();
   DrawRacket1();
-  platform.SetFillStyle(kInterleaveFill, 6);
-  platform.Bar(0, 20, 640, 10);
+  platform.SetFillStyle(kInterleaveFill, kWallColor);
+  platform.Bar(0, kWallY, kScreenWidth, kWallTop);
   DrawBall();
   DrawScoreTexts();
-  platform.OutTextXY(584, 450, state.name1.view());
+  platform.OutTextXY(kName1X, kName1Y, state.name1.view());
 }
 
 void Tennis::DrawTwoPlayerScene() {
@@ -136,8 +146,8 @@ void Tennis::DrawTwoPlayerScene() {
   DrawRacket2();
   DrawBall();
   DrawScoreTexts();
-  platform.OutTextXY(0, 10, state.name2.view());
-  platform.OutTextXY(584, 450, state.name1.view());
+  platform.OutTextXY(kName2X, kName2Y, state.name2.view());
+  platform.OutTextXY(kName1X, kName1Y, state.name1.view());
 }
 
 void Tennis::DrawTrainingScene() {
@@ -145,8 +155,8 @@ void Tennis::DrawTrainingScene() {
   DrawRacket1();
   DrawBall();
   DrawScoreTexts();
-  platform.OutTextXY(0, 10, state.name2.view());
-  platform.OutTextXY(584, 450, state.name1.view());
+  platform.OutTextXY(kName2X, kName2Y, state.name2.view());
+  platform.OutTextXY(kName1X, kName1Y, state.name1.view());
 }
 
 // In the fill then in force (solid black) and the colour in force (white).
@@ -181,13 +191,14 @@ void Tennis::PointReset() {
   Sound(kPointTone_hz, kPointTone_ms);
   switch (mode) {
     case Mode::kWall:
-      state.ballX = 325;
-      state.ballY = 440;
+      state.ballX = kServeX;
+      state.ballY = kBottomServeY;
       break;
     case Mode::kTraining:
-      state.ballY = 0;
-      state.ballX = static_cast<int16_t>(platform.randomBelow(520) + 60);
-      state.ballDY = 7;
+      state.ballY = kDropY;
+      state.ballX = static_cast<int16_t>(platform.randomBelow(kRightSideLine - kLeftSideLine) +
+                                         kLeftSideLine);
+      state.ballDY = kDropDY;
       state.ballDX = 0;
       return;
     case Mode::kTwoPlayer:
@@ -218,7 +229,7 @@ void Tennis::PlayFrames() {
     // Black is the fill in force from here on; the paint-overs below use
     // whatever fill is in force when they run, on purpose (black, or green
     // once a racket has been erased in this frame).
-    platform.SetFillStyle(kSolidFill, 0);
+    platform.SetFillStyle(kSolidFill, kMarginColor);
     platform.delayMs(kHold_ms);
     ClearMargins();
 
@@ -252,12 +263,13 @@ void Tennis::PlayFrames() {
 
     // Intended: a ball centred just outside the court is painted over in the
     // fill in force, so it leaves a dark disc inside a green ring.
-    if (119 <= state.ballX && state.ballX <= 520 && 40 <= state.ballY && state.ballY <= 440) {
-      platform.SetFillStyle(kSolidFill, 2);
+    if (kCourtLeft <= state.ballX && state.ballX <= kCourtRight && kCourtTop <= state.ballY &&
+        state.ballY <= kCourtBottom) {
+      platform.SetFillStyle(kSolidFill, kCourtColor);
     }
-    platform.SetColor(2);
-    platform.FillEllipse(state.ballX, state.ballY, 4, 4);
-    platform.SetColor(15);
+    platform.SetColor(kCourtColor);
+    platform.FillEllipse(state.ballX, state.ballY, kBallRadius, kBallRadius);
+    platform.SetColor(kLineColor);
 
     state.ballX += state.ballDX;
     state.ballY += state.ballDY;
@@ -277,7 +289,10 @@ void Tennis::PlayFrames() {
 
     UpdateScoreTexts();
 
-    if (state.command == kEscapeKey || state.score2 == 15 || state.score1 == 15) return;
+    if (state.command == kEscapeKey || state.score2 == kWinningScore ||
+        state.score1 == kWinningScore) {
+      return;
+    }
   }
 }
 

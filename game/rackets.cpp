@@ -2,14 +2,13 @@
 #include <array>
 #include <span>
 
+#include "game/court.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
 
 namespace {
 
-constexpr int16_t kRacketStep = 6;
-constexpr int16_t kRacketLift = 10;
 constexpr int kHitTone_hz = 100;
 constexpr int kHitTone_ms = 100;
 
@@ -57,7 +56,7 @@ constexpr std::array<HitZone, 7> kTopRacketHits = {{{0, true, 5, false, -5},
                                                     {50, true, 5, false, 5}}};
 
 void Deflect(GameState& state, std::span<const HitZone> table, int o) {
-  if (o < 0 || o > 50) return;
+  if (o < 0 || o > kRacketWidth) return;
   for (const HitZone& zone : table) {
     if (o > zone.lastO) continue;
     if (zone.deflects) {
@@ -68,14 +67,15 @@ void Deflect(GameState& state, std::span<const HitZone> table, int o) {
   }
 }
 
+// The ball's centre within 4 rows of the racket's Y.
 bool Level(int16_t racketY, int16_t ballY) {
-  return racketY - 5 < ballY && ballY < racketY + 5;
+  return racketY - kRacketThickness < ballY && ballY < racketY + kRacketThickness;
 }
 
 }  // namespace
 
 void Tennis::PaintBallOver() {
-  platform.FillEllipse(state.ballX, state.ballY, 4, 4);
+  platform.FillEllipse(state.ballX, state.ballY, kBallRadius, kBallRadius);
 }
 
 // Each test reads the command as the row before may have left it. Speed and
@@ -99,14 +99,14 @@ void Tennis::Racket1Keys() {
     EraseRacket1();
     state.racket1Y -= kRacketLift;
     state.command = NoCommand;
-    if (state.racket1Y < 280) state.racket1Y = 280;
+    if (state.racket1Y < kRacket1HighestY) state.racket1Y = kRacket1HighestY;
   }
   if (state.command == '2') {
     PaintBallOver();
     EraseRacket1();
     state.racket1Y += kRacketLift;
     state.command = NoCommand;
-    if (state.racket1Y > 470) state.racket1Y = 470;
+    if (state.racket1Y > kRacket1LowestY) state.racket1Y = kRacket1LowestY;
   }
 }
 
@@ -128,41 +128,43 @@ void Tennis::Racket2Keys() {
     EraseRacket2();
     state.racket2Y -= kRacketLift;
     state.command = NoCommand;
-    if (state.racket2Y < 10) state.racket2Y = 10;
+    if (state.racket2Y < kRacket2HighestY) state.racket2Y = kRacket2HighestY;
   }
   if (state.command == 'd') {
     PaintBallOver();
     EraseRacket2();
     state.racket2Y += kRacketLift;
     state.command = NoCommand;
-    if (state.racket2Y > 200) state.racket2Y = 200;
+    if (state.racket2Y > kRacket2LowestY) state.racket2Y = kRacket2LowestY;
   }
 }
 
 // Only a racket on the court is painted green; elsewhere the margins take it
 // away. Either way the fill left in force is what later paint-overs use.
 void Tennis::EraseRacket1() {
-  if (70 <= state.racket1X && state.racket1X <= 520 && 40 <= state.racket1Y &&
-      state.racket1Y <= 435) {
-    platform.SetFillStyle(kSolidFill, 2);
-    platform.Bar(state.racket1X, state.racket1Y, state.racket1X + 50, state.racket1Y + 5);
+  if (kEraseLeftmostX <= state.racket1X && state.racket1X <= kEraseRightmostX &&
+      kEraseTopY <= state.racket1Y && state.racket1Y <= kEraseBottomY) {
+    platform.SetFillStyle(kSolidFill, kCourtColor);
+    platform.Bar(state.racket1X, state.racket1Y, state.racket1X + kRacketWidth,
+                 state.racket1Y + kRacketThickness);
   }
 }
 
 void Tennis::EraseRacket2() {
-  if (70 <= state.racket2X && state.racket2X <= 520 && 40 <= state.racket2Y &&
-      state.racket2Y <= 435) {
-    platform.SetFillStyle(kSolidFill, 2);
-    platform.Bar(state.racket2X, state.racket2Y, state.racket2X + 50, state.racket2Y - 5);
+  if (kEraseLeftmostX <= state.racket2X && state.racket2X <= kEraseRightmostX &&
+      kEraseTopY <= state.racket2Y && state.racket2Y <= kEraseBottomY) {
+    platform.SetFillStyle(kSolidFill, kCourtColor);
+    platform.Bar(state.racket2X, state.racket2Y, state.racket2X + kRacketWidth,
+                 state.racket2Y - kRacketThickness);
   }
 }
 
 // Upper bound first. The speed is kept, so a racket driven into a side stays
 // there until another key turns it round.
 void Tennis::ClampRackets() {
-  if (state.racket1X > 590) state.racket1X = 590;
+  if (state.racket1X > kRacketMaxX) state.racket1X = kRacketMaxX;
   if (state.racket1X < 0) state.racket1X = 0;
-  if (state.racket2X > 590) state.racket2X = 590;
+  if (state.racket2X > kRacketMaxX) state.racket2X = kRacketMaxX;
   if (state.racket2X < 0) state.racket2X = 0;
 }
 
@@ -178,7 +180,7 @@ void Tennis::HitRacket1() {
   } else {
     Deflect(state, kSinglePlayerHits, o);
   }
-  if (o >= 1 && o <= (twoPlayers ? 50 : 49)) {
+  if (o >= 1 && o <= (twoPlayers ? kRacketWidth : kRacketWidth - 1)) {
     Sound(kHitTone_hz, kHitTone_ms);
     if (mode != Mode::kTraining) state.command = NoCommand;
   }
@@ -188,7 +190,7 @@ void Tennis::HitRacket2() {
   if (!Level(state.racket2Y, state.ballY)) return;
   const int o = state.ballX - state.racket2X;
   Deflect(state, kTopRacketHits, o);
-  if (o >= 1 && o <= 50) {
+  if (o >= 1 && o <= kRacketWidth) {
     Sound(kHitTone_hz, kHitTone_ms);
     state.command = NoCommand;
   }

@@ -1,12 +1,13 @@
 // Two players at one keyboard: bottom racket against top racket.
+#include "game/court.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
 
 void Tennis::TwoPlayerGame() {
   mode = Mode::kTwoPlayer;
-  state.ballX = 325;
-  state.ballY = 440;
+  state.ballX = kServeX;
+  state.ballY = kBottomServeY;
   state.ballDY = 0;
   state.score2 = 0;
   state.score1 = 0;
@@ -14,10 +15,10 @@ void Tennis::TwoPlayerGame() {
   state.draw = static_cast<int16_t>(platform.randomBelow(2));
   // Intended: 10 above its place, because the menu key "2" is still the
   // command in force and moves it down to 440 in the first frame.
-  state.racket1Y = 430;
+  state.racket1Y = kRacket1HomeY - kRacketLift;
   state.racket1DX = 0;
   // ballDX and the top racket's speed carry over from the game before.
-  state.ballY = state.draw == 0 ? 40 : 440;
+  state.ballY = state.draw == 0 ? kTopServeY : kBottomServeY;
   PlayFrames();
 }
 
@@ -26,29 +27,29 @@ void Tennis::TwoPlayerGame() {
 // missed serves. At most one point a frame: each point re-serves the ball.
 void Tennis::TwoPlayerScoring() {
   const auto sidePoint = [this] {
-    if (state.ballY < 240) {
+    if (state.ballY < kHalfLine) {
       ++state.score2;
-      state.ballX = 325;
-      state.ballY = 40;
+      state.ballX = kServeX;
+      state.ballY = kTopServeY;
     } else {
       ++state.score1;
-      state.ballX = 325;
-      state.ballY = 440;
+      state.ballX = kServeX;
+      state.ballY = kBottomServeY;
     }
     PointReset();
   };
-  if (state.ballX < 60) sidePoint();
-  if (state.ballX > 580) sidePoint();
-  if (state.ballY < 0) {
+  if (state.ballX < kLeftSideLine) sidePoint();
+  if (state.ballX > kRightSideLine) sidePoint();
+  if (state.ballY < kTopEndLine) {
     ++state.score1;
-    state.ballX = 325;
-    state.ballY = 40;
+    state.ballX = kServeX;
+    state.ballY = kTopServeY;
     PointReset();
   }
-  if (state.ballY > 480) {
+  if (state.ballY > kBottomEndLine) {
     ++state.score2;
-    state.ballX = 325;
-    state.ballY = 440;
+    state.ballX = kServeX;
+    state.ballY = kBottomServeY;
     PointReset();
   }
 }

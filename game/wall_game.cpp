@@ -1,6 +1,7 @@
 // One player against the wall across the top of the screen.
 #include <array>
 
+#include "game/court.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
@@ -19,8 +20,8 @@ void Tennis::WallGame() {
   mode = Mode::kWall;
   // The sideways step and the racket speeds carry over from the game before,
   // on purpose: a ball left drifting keeps drifting from the serve spot.
-  state.ballX = 325;
-  state.ballY = 440;
+  state.ballX = kServeX;
+  state.ballY = kBottomServeY;
   state.ballDY = 0;
   state.score2 = 0;
   state.score1 = 0;
@@ -31,9 +32,9 @@ void Tennis::WallGame() {
 // Reflects a ball that has reached the wall, or else paints it over in the
 // fill in force.
 void Tennis::WallBounce() {
-  if (state.ballY < 20) {
+  if (state.ballY < kWallY) {
     state.draw = static_cast<int16_t>(platform.randomBelow(7));
-    state.ballDY += 10;
+    state.ballDY += kWallBounceDY;
     state.ballDX = kWallDX[static_cast<std::size_t>(state.draw)];
     Sound(kWallTone_hz, kWallTone_ms);
   } else {
@@ -46,20 +47,20 @@ void Tennis::WallBounce() {
 void Tennis::WallScoring() {
   // Past a side line the point goes to the half the ball left from.
   const auto sidePoint = [this] {
-    if (state.ballY < 240) {
+    if (state.ballY < kHalfLine) {
       ++state.score2;
     } else {
       ++state.score1;
     }
     PointReset();
   };
-  if (state.ballX < 60) sidePoint();
-  if (state.ballX > 580) sidePoint();
-  if (state.ballY < 0) {
+  if (state.ballX < kLeftSideLine) sidePoint();
+  if (state.ballX > kRightSideLine) sidePoint();
+  if (state.ballY < kTopEndLine) {
     ++state.score1;
     PointReset();
   }
-  if (state.ballY > 480) {
+  if (state.ballY > kBottomEndLine) {
     ++state.score2;
     PointReset();
   }

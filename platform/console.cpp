@@ -8,7 +8,7 @@
 namespace quorvalent {
 namespace {
 
-constexpr int kTextColor = 7;  // light grey, as the console was found
+constexpr int kTextColor = kLightGray;  // as the console was found
 constexpr int kColumns = 80;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
@@ -30,7 +30,8 @@ void TextConsole::setCursor(int column, int row) {
 
 void TextConsole::echo(uint8_t cp866) {
   if (screenShown_) {
-    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, cp866, kTextColor, 0);
+    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, cp866, kTextColor,
+                        kBlack);
   }
   if (++column_ > kColumns) newLine();
 }
@@ -43,7 +44,8 @@ void TextConsole::unecho() {
     --row_;
   }
   if (screenShown_) {
-    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, ' ', kTextColor, 0);
+    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, ' ', kTextColor,
+                        kBlack);
   }
 }
 

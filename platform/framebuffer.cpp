@@ -30,7 +30,7 @@ const std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
 
 namespace {
 
-constexpr uint8_t kBackground = 0;
+constexpr uint8_t kBackground = kBlack;
 constexpr int kColorMask = 0x0F;  // 16 colours: the adapter only sees the low bits
 
 // Row bits of the interleave pattern; bit 7 is the leftmost pixel of a group
@@ -96,9 +96,9 @@ FrameBuffer::FrameBuffer() = default;
 
 void FrameBuffer::reset() {
   pixels_.fill(kBackground);
-  color_ = 15;
+  color_ = kWhite;
   fillPattern_ = kSolidFill;
-  fillColor_ = 15;
+  fillColor_ = kWhite;
   ++generation_;
 }
 

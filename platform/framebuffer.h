@@ -16,6 +16,24 @@ struct Rgb {
 // The default EGA/VGA palette.
 extern const std::array<Rgb, 16> kPalette;
 
+// Its colours by the names the adapter gave them.
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kCyan = 3;
+inline constexpr int kRed = 4;
+inline constexpr int kMagenta = 5;
+inline constexpr int kBrown = 6;
+inline constexpr int kLightGray = 7;
+inline constexpr int kDarkGray = 8;
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kLightMagenta = 13;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+
 // Fill patterns the game uses.
 inline constexpr int kEmptyFill = 0;
 inline constexpr int kSolidFill = 1;
@@ -28,8 +46,8 @@ class FrameBuffer {
  public:
   FrameBuffer();
 
-  // Drawing state back to its start: colour 15, solid fill in colour 15,
-  // and the screen black.
+  // Drawing state back to its start: white, solid white fill, and the
+  // screen black.
   void reset();
 
   void clear();  // whole screen to the background colour; the fill survives

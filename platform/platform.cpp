@@ -1,6 +1,13 @@
 #include "platform/platform.h"
 
 namespace quorvalent {
+namespace {
+
+// The speaker's timer divides 1,193,182 Hz by a 16-bit count, so nothing at
+// or below 18 Hz can sound: such a tone is observed but stays silent.
+constexpr int kHighestSilentTone_hz = 18;
+
+}  // namespace
 
 Platform::Platform(Backend& backend) : backend_(backend) {}
 
@@ -145,7 +152,7 @@ void Platform::reportError(std::string_view utf8) {
 
 void Platform::tone(int freq_hz) {
   if (observer_) observer_->onTone(backend_.nowMs(), freq_hz);
-  if (freq_hz <= 18) return;
+  if (freq_hz <= kHighestSilentTone_hz) return;
   backend_.setTone(freq_hz);
 }
 

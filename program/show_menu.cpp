@@ -1,4 +1,5 @@
 // The menu screen and the dispatch into the three modes.
+#include "game/court.h"
 #include "program/tennis_program.h"
 
 namespace quorvalent {
@@ -17,18 +18,19 @@ void TennisProgram::ShowMenu() {
   state.racket2Y = 40;
 
   platform.ClearViewPort();
-  platform.SetFillStyle(kSolidFill, 2);
-  platform.SetColor(9);
+  // The box's fill stays in force: the game draws its court with it.
+  platform.SetFillStyle(kSolidFill, kCourtColor);
+  platform.SetColor(kLightBlue);
   platform.Bar3D(200, 200, 420, 300, 0, true);
-  platform.SetColor(4);
+  platform.SetColor(kRed);
   platform.OutTextXY(240, 210, "Quorvalent Tennis");
-  platform.SetColor(15);
+  platform.SetColor(kWhite);
   platform.OutTextXY(210, 230, "1 : one player game(wall)");
   platform.OutTextXY(210, 250, "2 : two players game");
   platform.OutTextXY(210, 270, "3 : training with the ball");
-  platform.SetColor(1);
+  platform.SetColor(kBlue);
   platform.OutTextXY(240, 290, "Ctrl+q : exit game");
-  platform.SetColor(15);
+  platform.SetColor(kLineColor);
 
   // A command still in force from the last game ends the wait at once.
   for (;;) {

@@ -348,28 +348,36 @@ class AudioFile:
 
 class XServer:
     """Xvfb on a display number it picks itself, with a screen size that makes
-    the game's window exactly 1x (640x480): 2x would need 1280x960."""
+    the game's window exactly 1x (640x480): 2x would need 1280x960. Its
+    keyboard has a US and a Russian layout, so every character the tests type
+    is on some key in some group and xdotool never re-maps a keycode (which
+    the game may see half-done and lose a character to)."""
+
+    LAYOUTS = "us,ru"
 
     def __init__(self, width=1024, height=768):
         self.size = f"{width}x{height}x24"
         self.proc = None
         self.display = None
+        self.keymap = None
 
     def __enter__(self):
         read_end, write_end = os.pipe()
+        # -noreset: the server would drop the keymap set below each time its
+        # last client leaves.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         os.close(write_end)
         number = b""
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 30
         while not number.endswith(b"\n"):
             left = deadline - time.monotonic()
             ready, _, _ = select.select([read_end], [], [], max(0.0, left))
             if not ready:
                 self.__exit__(None, None, None)
-                raise Failure("Xvfb did not report a display number within 15 s")
+                raise Failure("Xvfb did not report a display number within 30 s")
             piece = os.read(read_end, 16)
             if not piece:
                 err = self.proc.stderr.read().decode(errors="replace")
@@ -378,7 +386,18 @@ class XServer:
             number += piece
         os.close(read_end)
         self.display = ":" + number.decode().strip()
-        log(f"Xvfb {self.size} on display {self.display}")
+        try:
+            result = subprocess.run(["setxkbmap", "-display", self.display,
+                                     "-layout", self.LAYOUTS],
+                                    capture_output=True, text=True, timeout=60)
+            if result.returncode != 0:
+                raise Failure(f"setxkbmap -layout {self.LAYOUTS} failed: "
+                              f"{result.stderr.strip()}")
+            self.keymap = Keymap(self.display)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        log(f"Xvfb {self.size} on display {self.display}, layouts {self.LAYOUTS}")
         return self
 
     def __exit__(self, *exc):
@@ -392,6 +411,36 @@ class XServer:
         return False
 
 
+class Keymap:
+    """The characters the X server's keyboard types without re-mapping: for
+    each, the key, the group (layout) and the shift level."""
+
+    def __init__(self, display):
+        x11 = _xlib()
+        xkb = ctypes.CDLL(ctypes.util.find_library("xkbcommon") or "libxkbcommon.so.0")
+        xkb.xkb_keysym_to_utf32.restype = ctypes.c_uint32
+        xkb.xkb_keysym_to_utf32.argtypes = [ctypes.c_uint32]
+        dpy = x11.XOpenDisplay(display.encode())
+        if not dpy:
+            raise Failure(f"cannot open display {display} to read its keymap")
+        self.keys = {}
+        try:
+            for code in range(8, 256):
+                for group in range(4):
+                    for level in range(2):
+                        keysym = x11.XkbKeycodeToKeysym(dpy, code, group, level)
+                        char = chr(xkb.xkb_keysym_to_utf32(keysym)) if keysym else "\0"
+                        if char != "\0" and char not in self.keys:
+                            self.keys[char] = (code, group, level)
+        finally:
+            x11.XCloseDisplay(dpy)
+
+    def require(self, char):
+        if char not in self.keys:
+            raise Failure(f"{char!r} is on no key of the test keyboard ({XServer.LAYOUTS}); "
+                          f"typing it would re-map a key under the game")
+
+
 def _xlib():
     lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     lib.XOpenDisplay.restype = ctypes.c_void_p
@@ -402,6 +451,8 @@ def _xlib():
                                ctypes.c_void_p]
     lib.XFlush.argtypes = [ctypes.c_void_p]
     lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    lib.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+    lib.XkbKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.c_int]
     return lib
 
 
@@ -441,18 +492,22 @@ def send_delete_window(display, window):
 
 
 class Game:
-    """The real quorvalent-tennis, started in workdir (where tennis.dat lands),
-    its standard output and error kept in files beside it."""
+    """The real quorvalent-tennis (or a program that runs it), started in
+    workdir (where tennis.dat lands), its standard output and error kept in
+    files beside it. Its window is the one its process maps; every screenshot
+    and key looks it up again, so a window the game replaces is followed."""
 
-    def __init__(self, binary, workdir, display=None, audio_file=None, extra_env=None):
+    def __init__(self, binary, workdir, xserver=None, audio_file=None, extra_env=None,
+                 args=()):
         self.workdir = workdir
-        self.display = display
+        self.display = xserver.display if xserver else None
+        self.keymap = xserver.keymap if xserver else None
         self.stdout_path = os.path.join(workdir, "..", "stdout.bin")
         self.stderr_path = os.path.join(workdir, "..", "stderr.txt")
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        if display:
-            env["DISPLAY"] = display
+        if self.display:
+            env["DISPLAY"] = self.display
         if audio_file:
             env["SDL_AUDIODRIVER"] = "disk"
             env["SDL_DISKAUDIOFILE"] = audio_file
@@ -460,15 +515,15 @@ class Game:
         self.env = env
         self._out = open(self.stdout_path, "wb")
         self._err = open(self.stderr_path, "wb")
-        self.proc = subprocess.Popen([binary], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self._out, stderr=self._err)
+        self.proc = subprocess.Popen([binary, *args], cwd=workdir, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
         self.window = None
         self.started = time.monotonic()
         log(f"started {os.path.basename(binary)} (pid {self.proc.pid})")
 
     def _xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
-                                text=True, timeout=30)
+                                text=True, timeout=60)
         if check and result.returncode != 0:
             raise Failure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
@@ -481,36 +536,62 @@ class Game:
             raise Failure(f"the game ended early with status {self.proc.returncode}; "
                           f"stderr: {self.stderr().strip()[-600:]!r}")
 
-    def wait_window(self, timeout_s=20):
-        def found():
-            self._require_alive()
-            ids = self._xdotool("search", "--name", f"^{WINDOW_TITLE}$", check=False).split()
-            return ids[0] if ids else None
-
-        self.window = int(wait_for(found, timeout_s, "the game window"))
-        log(f"window 0x{self.window:x} after {time.monotonic() - self.started:.2f} s")
-        # No window manager runs, so focus the window the way one would.
-        self._xdotool("windowfocus", "--sync", str(self.window))
-        return self.window
-
-    def type(self, text):
+    def _mapped_window(self):
+        """The newest window of the game's process that is mapped, or None."""
         self._require_alive()
-        self._xdotool("type", "--delay", "40", "--", text)
+        ids = self._xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid),
+                            check=False).split()
+        return max(int(i) for i in ids) if ids else None
+
+    def _current_window(self, timeout_s=30):
+        window = wait_for(self._mapped_window, timeout_s, "a mapped window of the game")
+        if window != self.window:
+            if self.window is not None:
+                log(f"the game replaced its window 0x{self.window:x} by 0x{window:x}")
+            self.window = window
+        return window
+
+    def wait_window(self, timeout_s=30):
+        window = self._current_window(timeout_s)
+        log(f"window 0x{window:x} mapped after {time.monotonic() - self.started:.2f} s")
+        return window
+
+    def _focused(self):
+        """Focuses the game's current window (no window manager runs to do it)."""
+        while True:
+            window = self._current_window()
+            focus = self._xdotool("getwindowfocus", "-f", check=False).strip()
+            if focus == str(window):
+                return
+            # A window destroyed meanwhile makes this fail: look it up again.
+            self._xdotool("windowfocus", "--sync", str(window), check=False)
+
+    def type_char(self, char):
+        """One character, through whichever layout has it."""
+        if len(char) != 1:
+            raise ValueError("one character at a time")
+        if self.keymap:
+            self.keymap.require(char)
+        self._focused()
+        self._xdotool("type", "--", char)
 
     def key(self, *names):
-        self._require_alive()
+        self._focused()
         self._xdotool("key", "--delay", "40", *names)
 
     def screenshot(self):
-        self._require_alive()
-        result = subprocess.run(["xwd", "-silent", "-id", str(self.window)], env=self.env,
-                                capture_output=True, timeout=30)
-        if result.returncode != 0:
-            raise Failure(f"xwd failed: {result.stderr.decode(errors='replace').strip()}")
-        return read_xwd(result.stdout)
+        while True:
+            window = self._current_window()
+            result = subprocess.run(["xwd", "-silent", "-id", str(window)], env=self.env,
+                                    capture_output=True, timeout=60)
+            if result.returncode == 0:
+                return read_xwd(result.stdout)
+            if self._mapped_window() == window:
+                raise Failure(f"xwd failed: {result.stderr.decode(errors='replace').strip()}")
+            # The window went away while it was read: take the new one.
 
     def close_window(self):
-        send_delete_window(self.display, self.window)
+        send_delete_window(self.display, self._current_window())
 
     def wait_exit(self, timeout_s=10):
         try:

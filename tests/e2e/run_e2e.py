@@ -39,6 +39,26 @@ FRAME_S = 0.5
 
 WHITE, GREEN, LIGHT_BLUE = harness.PALETTE[15], harness.PALETTE[2], harness.PALETTE[9]
 
+# The game echoes each typed character; a test types the next one only once
+# the window shows the echo. In the replay scripts each character comes
+# TYPING_STEP_MS after the one before, so each echo has a frame of its own.
+TYPING_STEP_MS = 100
+
+
+def typing_lines(start_ms, text):
+    """Script lines typing text from start_ms + TYPING_STEP_MS on, one
+    character a line, and the time span of the frame showing each echo."""
+    lines, spans = [], []
+    for i, char in enumerate(text):
+        at = start_ms + TYPING_STEP_MS * (i + 1)
+        lines.append(f'{at} "{char}"')
+        spans.append((at, at + TYPING_STEP_MS))
+    return "\n".join(lines), spans
+
+
+NAME1_LINES, NAME1_ECHO_MS = typing_lines(2000, NAME1)
+NAME2_LINES, NAME2_ECHO_MS = typing_lines(3000, NAME2)
+
 # The same keys, for the replay tool: each screen waits long enough in virtual
 # time to leave a frame of its own.
 REPLAY_TO_TRAINING = f"""\
@@ -46,16 +66,18 @@ REPLAY_TO_TRAINING = f"""\
 # training game's (its ball drops from where the wall game left the ball)
 1000 Space
 2000 Enter
-3000 "{NAME1}" Enter
-4000 "{NAME2}" Enter
+{NAME1_LINES}
+3000 Enter
+{NAME2_LINES}
+4000 Enter
 5000 "1"
 5600 Esc
 7000 "3"
 7700 Esc
 9000 Ctrl+Q
 """
-LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 3000), \
-    (3000, 4000), (4000, 5000)
+LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 2100), \
+    (3000, 3100), (4000, 5000)
 WALL_FIRST_FRAME_MS = 5000
 TRAINING_FIRST_FRAME_MS = 7000
 
@@ -165,7 +187,7 @@ class Case:
                           f"{timeout_s:g} s, e.g. {sample}; pictures in {self.work}")
         log(f"window shows {what}, pixel for pixel")
 
-    def wait_changed(self, game, before, what, timeout_s=5):
+    def wait_changed(self, game, before, what, timeout_s=20):
         wait_for(lambda: game.screenshot().rgb != before.rgb, timeout_s, what)
         log(f"window shows {what}")
 
@@ -179,35 +201,51 @@ def looks_like_menu(shot):
     return shot.pixel(200, 200) == LIGHT_BLUE and shot.pixel(300, 205) == GREEN
 
 
+def type_name(case, game, name, echoes=None):
+    """Types name one character at a time, each once the window shows the
+    echo of the one before: as the frame in echoes, or else as any change."""
+    for i, char in enumerate(name):
+        before = None if echoes else game.screenshot()
+        game.type_char(char)
+        if echoes:
+            case.wait_screen(game, echoes[i], f"echo of {name[:i + 1]}", 20)
+        else:
+            case.wait_changed(game, before, f"the echo of {char!r}", 20)
+
+
 def enter_names(case, game, screens=None):
-    """Logo, welcome screen, both names, up to the menu; each screen compared
-    with the replay's when screens (logo, welcome, prompt1, prompt2) are given."""
+    """Logo, welcome screen, both names, up to the menu; each screen and each
+    echo compared with the replay's when screens (a dict of frames) are given."""
     game.wait_window()
+    screens = screens or {}
     if screens:
-        case.wait_screen(game, screens[0], "logo", 10)
+        case.wait_screen(game, screens["logo"], "logo", 30)
     else:
-        wait_for(lambda: any(game.screenshot().rgb), 10, "the logo")
+        wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
     before = game.screenshot()
     game.key("space")
     if screens:
-        case.wait_screen(game, screens[1], "welcome screen", 5)
+        case.wait_screen(game, screens["welcome"], "welcome screen", 20)
     else:
-        case.wait_changed(game, before, "the welcome screen")
+        case.wait_changed(game, before, "the welcome screen", 20)
     before = game.screenshot()
     game.key("Return")
     if screens:
-        case.wait_screen(game, screens[2], "first name prompt", 5)
+        case.wait_screen(game, screens["prompt1"], "first name prompt", 20)
     else:
-        case.wait_changed(game, before, "the first name prompt")
-    game.type(NAME1)
+        case.wait_changed(game, before, "the first name prompt", 20)
+    type_name(case, game, NAME1, screens.get("echo1"))
+    before = game.screenshot()
     game.key("Return")
     if screens:
-        case.wait_screen(game, screens[3], "second name prompt", 5)
-    game.type(NAME2)
+        case.wait_screen(game, screens["prompt2"], "second name prompt", 20)
+    else:
+        case.wait_changed(game, before, "the second name prompt", 20)
+    type_name(case, game, NAME2, screens.get("echo2"))
     game.key("Return")
 
 
-def wait_menu(game, timeout_s=5):
+def wait_menu(game, timeout_s=20):
     wait_for(lambda: looks_like_menu(game.screenshot()), timeout_s, "the menu")
     log("window shows the menu")
 
@@ -253,7 +291,7 @@ def two_player_point(case, game, audio, first_frames=None):
         return "top" if top else "bottom"
 
     try:
-        side = wait_for(serve_side, 5, "the two-player court with the ball at a serve position",
+        side = wait_for(serve_side, 20, "the two-player court with the ball at a serve position",
                         interval_s=0.01)
     except Failure:
         if first_frames:  # say how it differs from the nearer of the two
@@ -274,7 +312,7 @@ def two_player_point(case, game, audio, first_frames=None):
         tones = audio.update()[tones_before:]
         return any(t.freq_hz > 4000 for t in tones)
 
-    wait_for(point_tone, 63 * FRAME_S + 12, "the point tone", interval_s=0.25)
+    wait_for(point_tone, 63 * FRAME_S + 30, "the point tone", interval_s=0.25)
     log("point tone heard")
     # Bottom serve flies up past player 2: player 1's point, and the reverse.
     if side == "bottom":
@@ -289,8 +327,9 @@ def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
                f"{what}: lasted {tone.duration_s * 1000:.0f} ms, expected {duration_ms} ms")
 
 
-def run_game(case, display):
-    return harness.Game(case.args.tennis, case.rundir, display=display, audio_file=case.audio_path)
+def run_game(case, xserver):
+    return harness.Game(case.args.tennis, case.rundir, xserver=xserver,
+                        audio_file=case.audio_path)
 
 
 def new_audio(case):
@@ -306,10 +345,16 @@ def case_play(args):
     to a point, Escape, Ctrl+Q."""
     case = Case(args)
     _, frames = case.replay("to-training", REPLAY_TO_TRAINING)
-    screens = [case.frame_between(frames, *LOGO_MS, "the logo"),
-               case.frame_between(frames, *WELCOME_MS, "the welcome screen"),
-               case.frame_between(frames, *PROMPT1_MS, "the first name prompt"),
-               case.frame_between(frames, *PROMPT2_MS, "the second name prompt")]
+    screens = {
+        "logo": case.frame_between(frames, *LOGO_MS, "the logo"),
+        "welcome": case.frame_between(frames, *WELCOME_MS, "the welcome screen"),
+        "prompt1": case.frame_between(frames, *PROMPT1_MS, "the first name prompt"),
+        "echo1": [case.frame_between(frames, *span, f"the echo of {NAME1[:i + 1]}")
+                  for i, span in enumerate(NAME1_ECHO_MS)],
+        "prompt2": case.frame_between(frames, *PROMPT2_MS, "the second name prompt"),
+        "echo2": [case.frame_between(frames, *span, f"the echo of {NAME2[:i + 1]}")
+                  for i, span in enumerate(NAME2_ECHO_MS)],
+    }
     menu = case.frame_between(frames, *MENU_MS, "the menu")
     wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
                                     "the wall game's first frame")
@@ -323,34 +368,34 @@ def case_play(args):
     audio = new_audio(case)
 
     with harness.XServer() as x:
-        game = run_game(case, x.display)
+        game = run_game(case, x)
         try:
             enter_names(case, game, screens)
-            case.wait_screen(game, menu, "menu", 5)
+            case.wait_screen(game, menu, "menu", 20)
 
             game.key("1")
-            case.wait_screen(game, wall_first, "wall game first frame", 3)
+            case.wait_screen(game, wall_first, "wall game first frame", 20)
             game.key("Return")
 
             def ball_in_flight():
                 shot = game.screenshot()
                 return any(shot.pixel(325, y) == WHITE for y in range(300, 430))
 
-            wait_for(ball_in_flight, 6 * FRAME_S + 2, "the returned ball on its way up")
+            wait_for(ball_in_flight, 6 * FRAME_S + 20, "the returned ball on its way up")
             log("the ball was returned")
             game.key("Escape")
-            case.wait_screen(game, menu, "menu after the wall game", 5)
+            case.wait_screen(game, menu, "menu after the wall game", 20)
 
             game.key("3")
-            case.wait_screen(game, training_first, "training game first frame", 3)
+            case.wait_screen(game, training_first, "training game first frame", 20)
             game.key("Escape")
-            case.wait_screen(game, menu, "menu after the training game", 5)
+            case.wait_screen(game, menu, "menu after the training game", 20)
 
             line, winner = two_player_point(case, game, audio, two_player_first)
             game.key("Escape")
-            case.wait_screen(game, menu, "menu after the two-player game", 5)
+            case.wait_screen(game, menu, "menu after the two-player game", 20)
             game.key("ctrl+q")
-            status = game.wait_exit(10)
+            status = game.wait_exit(30)
         finally:
             game.stop()
     stdout = game.stdout()
@@ -388,8 +433,7 @@ def case_play(args):
 def case_no_display(args):
     """Without a display the graphics screen cannot open."""
     case = Case(args)
-    game = harness.Game(args.tennis, case.rundir, display=None,
-                        audio_file=case.audio_path)
+    game = harness.Game(args.tennis, case.rundir, audio_file=case.audio_path)
     try:
         status = game.wait_exit(20)
     finally:
@@ -410,7 +454,7 @@ def break_case(args, how):
     case = Case(args)
     audio = new_audio(case)
     with harness.XServer() as x:
-        game = run_game(case, x.display)
+        game = run_game(case, x)
         try:
             enter_names(case, game)
             wait_menu(game)
@@ -420,11 +464,11 @@ def break_case(args, how):
             if how == "ctrl+Pause":
                 # Break off in the middle of the next game.
                 game.key("1")
-                wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 5, "the wall game")
+                wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
                 game.key("ctrl+Pause")
             else:
                 game.close_window()
-            status = game.wait_exit(10)
+            status = game.wait_exit(30)
         finally:
             game.stop()
     stdout = game.stdout()

@@ -1,7 +1,8 @@
 // Golden replays: key scripts whose whole trace, results log, console and
 // exit status are kept, so that any change in what the game does shows up as
 // a diff. QT_UPDATE_GOLDEN=1 rewrites the expected files; a failing case
-// leaves NAME.actual beside each expected file that differs.
+// leaves FILE.actual for each file that differs in the build tree, so that a
+// read-only checkout is tested as well.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,6 +31,7 @@ void PrintTo(const GoldenCase& c, std::ostream* os) {
 
 const fs::path kSource = QT_SOURCE_DIR;
 const fs::path kGolden = kSource / "tests/tools/golden";
+const fs::path kActual = QT_GOLDEN_ACTUAL_DIR;
 
 const GoldenCase kGoldenCases[] = {
     {"menu-then-quit", "tools/replay/scripts/menu-then-quit.keys", 1},
@@ -81,12 +83,13 @@ TEST_P(Golden, ReplayMatchesTheKeptOutputs) {
   writeFile(scratch.path() / "status.txt", std::to_string(result.exitStatus) + "\n");
 
   const fs::path expectedDir = kGolden / golden.name;
-  fs::create_directories(expectedDir);
+  const fs::path actualDir = kActual / golden.name;
+  if (updating()) fs::create_directories(expectedDir);
   for (const char* file :
        {"status.txt", "trace.jsonl", "tennis.dat", "console.txt", "errors.txt"}) {
     const std::string actual = readFile(scratch.path() / file);
     const fs::path expectedPath = expectedDir / file;
-    const fs::path actualPath = expectedDir / (std::string(file) + ".actual");
+    const fs::path actualPath = actualDir / (std::string(file) + ".actual");
     std::error_code ec;
     if (updating()) {
       writeFile(expectedPath, actual);
@@ -99,6 +102,7 @@ TEST_P(Golden, ReplayMatchesTheKeptOutputs) {
     if (expected == actual) {
       fs::remove(actualPath, ec);
     } else {
+      fs::create_directories(actualDir);
       writeFile(actualPath, actual);
       ADD_FAILURE() << golden.name << "/" << file << " differs; the actual output is in "
                     << actualPath << "\n"

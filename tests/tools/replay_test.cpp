@@ -219,8 +219,10 @@ struct ToolCase {
   const char* label;
   std::string script;
   int status;
-  std::string consoleEnd;  // what console.txt ends with
-  const char* stderrHolds;
+  std::string console;  // all of console.txt; none when the script is refused
+  // All of standard error and errors.txt; when the script is refused, a part
+  // of the message, as the message names the script's temporary path.
+  std::string errors;
 };
 
 void PrintTo(const ToolCase& c, std::ostream* os) {
@@ -230,33 +232,37 @@ void PrintTo(const ToolCase& c, std::ostream* os) {
 class Tool : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(Tool, ExitsWithTheProgramsStatus) {
-  ScratchDir scratch(GetParam().label);
-  const fs::path script = scratch.path() / "keys.txt";
-  const fs::path out = scratch.path() / "out dir";
-  const fs::path stderrPath = scratch.path() / "stderr.txt";
-  writeFile(script, GetParam().script);
+  const ToolCase& c = GetParam();
+  ScratchDir scratch(c.label);
+  const fs::path script = scratch / "keys.txt";
+  const fs::path out = scratch / "out dir";
+  const fs::path stderrPath = scratch / "stderr.txt";
+  writeFile(script, c.script);
   const int status = runTool({script.string(), "--out", out.string(), "--seed", "3"}, stderrPath);
-  EXPECT_EQ(status, GetParam().status);
+  EXPECT_EQ(status, c.status);
   const std::string errors = readFile(stderrPath);
-  EXPECT_NE(errors.find(GetParam().stderrHolds), std::string::npos) << errors;
 
-  if (GetParam().status == 2) {
+  if (c.status == 2) {
+    ASSERT_FALSE(c.errors.empty());
+    EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(out)) << "a bad script must not run";
     return;
   }
+  EXPECT_EQ(errors, c.errors);
   // The program ran in DIR: its results log is there.
   EXPECT_TRUE(fs::exists(out / "tennis.dat"));
-  const std::string console = readFile(out / "console.txt");
-  const std::string& end = GetParam().consoleEnd;
-  ASSERT_GE(console.size(), end.size()) << console;
-  EXPECT_EQ(console.substr(console.size() - end.size()), end);
+  EXPECT_EQ(readFile(out / "console.txt"), c.console);
+  EXPECT_EQ(readFile(out / "errors.txt"), c.errors);
 }
 
 const ToolCase kToolCases[] = {
-    {"CtrlQ", std::string(kToMenu) + "400 Ctrl+Q\n", 0, "\r\n", ""},
+    {"CtrlQ", std::string(kToMenu) + "400 Ctrl+Q\n", 0,
+     "Quorvalent Tennis\r\nThanks for playing!\r\n", ""},
+    // A break ends the run at once: no closing lines after the ^C.
     {"CtrlBreak", std::string(kToMenu) + "400 \"1\"\n+3000 Ctrl+Break\n", 255, "^C\r\n", ""},
     {"CtrlBreakInNameEntry", "0 Space\n100 Space\n200 \"An\" Ctrl+Break\n", 255, "^C\r\n", ""},
-    {"ScriptEndsWhileTheProgramWaits", kToMenu, 3, "", "the key script has ended"},
+    {"ScriptEndsWhileTheProgramWaits", kToMenu, 3, "",
+     "headless: the key script has ended while the program waits in a key poll loop\n"},
     {"BadScript", std::string(kToMenu) + "400 Ctrl+Nope\n", 2, "", "line 5: unknown key name"},
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "program/tennis_program.h"
@@ -116,17 +117,17 @@ class ProgramTest : public ::testing::Test {
   int64_t t_ms = 0;
 };
 
-// "Выиграл " + name + " со счётом " + a + " | " + b + CR LF, in code page 866.
+// A line of the results log, written here in UTF-8 (the name too) and
+// converted: "Выиграл NAME со счётом A | B", CR LF, in code page 866.
 inline std::string logLine(std::string_view name, std::string_view score2,
                            std::string_view score1) {
-  std::string line = "\x82\xEB\xA8\xA3\xE0\xA0\xAB ";
-  line += name;
-  line += " \xE1\xAE \xE1\xE7\xF1\xE2\xAE\xAC ";
-  line += score2;
-  line += " | ";
-  line += score1;
-  line += "\r\n";
-  return line;
+  std::string utf8 = "Выиграл ";
+  utf8 += name;
+  utf8 += " со счётом ";
+  utf8 += score2;
+  utf8 += " | ";
+  utf8 += score1;
+  return cp866FromUtf8(utf8) + "\r\n";
 }
 
 inline constexpr std::string_view kCredits = "Quorvalent Tennis\r\nThanks for playing!\r\n";

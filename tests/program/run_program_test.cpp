@@ -124,7 +124,7 @@ TEST_F(ProgramTest, CyrillicNamesAreLoggedInCp866AndShownInUtf8) {
   key(kCtrlQKey);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(tennis.state.name1.view(), ivan);
-  EXPECT_EQ(logBytes(), logLine(ivan, "1", "2"));
+  EXPECT_EQ(logBytes(), logLine("Иван", "1", "2"));
   EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "Иван\r\n" + std::string(kCredits));
 }
 

@@ -139,39 +139,47 @@ TEST_P(EveryMode, EscapeEndsTheGameAfterItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, EveryMode, ::testing::ValuesIn(kModes), ModeName);
 
-// A ball centred just below the court is painted over in the black fill
-// then in force: the part of its disc on the court stays black inside a
-// green ring, since the court is never redrawn. Higher up, inside the court,
-// the paint-over is green and leaves no trace.
-TEST(PaintOver, ABallJustOutsideTheCourtLeavesADarkPatch) {
+// A ball falling through y 434 (inside the court) and 441 (centred just
+// below it) is painted over in the fill then in force.
+struct PaintOverCase {
+  const char* name;
+  uint8_t command;  // in force from the menu
+  int16_t racket1Y;
+  uint8_t patch;  // left at (200, 438..439), where the disc at 441 reached the court
+};
+
+class PaintOverOnTheCourt : public ::testing::TestWithParam<PaintOverCase> {};
+
+TEST_P(PaintOverOnTheCourt, LeavesTheCourtGreenAroundTheBallsPath) {
+  const PaintOverCase& c = GetParam();
   GameRig rig;
-  rig.fromMenu(NoCommand);
+  rig.fromMenu(c.command);
   rig.tennis.state.ballX = 200;  // the first training ball falls here
   rig.escapeWhen([](const Snapshot& s) { return s.ballY >= 462; });
   rig.play(&Tennis::TrainingGame);
+  EXPECT_EQ(rig.tennis.state.racket1Y, c.racket1Y);
   const FrameBuffer& fb = rig.platform.frameBuffer();
-  // The ball fell through y 434 (inside) and 441 (just outside).
-  EXPECT_EQ(fb.pixel(200, 438), kBlack);
-  EXPECT_EQ(fb.pixel(200, 439), kBlack);
+  EXPECT_EQ(fb.pixel(200, 438), c.patch);
+  EXPECT_EQ(fb.pixel(200, 439), c.patch);
   EXPECT_EQ(fb.pixel(200, 437), kGreen);  // the ring
   EXPECT_EQ(fb.pixel(200, 436), kGreen);
   EXPECT_EQ(fb.pixel(200, 301), kGreen);
   EXPECT_EQ(fb.pixel(250, 438), kGreen);
 }
 
-// The same ball in frames where the lifted racket was erased: that left the
-// green fill in force, so the paint-over leaves the court as it was.
-TEST(PaintOver, AfterARacketWasErasedTheFillIsGreen) {
-  GameRig rig;
-  rig.fromMenu('8');  // lifts the racket onto the court in the first frame
-  rig.tennis.state.ballX = 200;
-  rig.escapeWhen([](const Snapshot& s) { return s.ballY >= 462; });
-  rig.play(&Tennis::TrainingGame);
-  EXPECT_EQ(rig.tennis.state.racket1Y, 430);
-  const FrameBuffer& fb = rig.platform.frameBuffer();
-  EXPECT_EQ(fb.pixel(200, 438), kGreen);
-  EXPECT_EQ(fb.pixel(200, 439), kGreen);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Fills, PaintOverOnTheCourt,
+    ::testing::Values(
+        // The black fill of the margins is in force: the part of the disc on
+        // the court stays black inside a green ring, since the court is
+        // never redrawn. Higher up, the paint-over is green and leaves no trace.
+        PaintOverCase{"ABallJustOutsideTheCourtLeavesADarkPatch", NoCommand, 440, kBlack},
+        // "8" lifts the racket onto the court in the first frame; erasing it
+        // left the green fill in force, so the court stays as it was.
+        PaintOverCase{"AfterARacketWasErasedTheFillIsGreen", '8', 430, kGreen}),
+    [](const ::testing::TestParamInfo<PaintOverCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Wholly outside the court, the paint-over leaves a green ring in the margin
 // until the next frame blacks the margins out.

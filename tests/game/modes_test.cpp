@@ -13,6 +13,9 @@ namespace {
 
 constexpr int16_t kRandomX = -1;  // the training serve: 60 + the draw
 
+// The wall's sideways step for each of its seven draws.
+constexpr std::array<int16_t, 7> kWallSideways = {0, -2, -3, -5, 2, 3, 5};
+
 // A ball placed while frame 1 holds, that the frame's move takes to where
 // it scores (or just does not).
 struct ScoreCase {
@@ -143,8 +146,7 @@ TEST(Wall, AReturnedBallIsReflectedByTheWall) {
   EXPECT_EQ(down.ballDY, 5);
   EXPECT_EQ(down.ballY, 20);
   ASSERT_EQ(rig.draws.size(), 1u);
-  const std::array<int16_t, 7> sideways = {0, -2, -3, -5, 2, 3, 5};
-  EXPECT_EQ(down.ballDX, sideways.at(rig.draws[0]));
+  EXPECT_EQ(down.ballDX, kWallSideways.at(rig.draws[0]));
   const auto beeps = rig.tonesOf(50);
   ASSERT_EQ(beeps.size(), 1u);
   EXPECT_EQ(beeps[0].start_ms, rig.hold(bounce).t_ms + kFrameHold_ms);
@@ -155,9 +157,8 @@ TEST(Wall, AReturnedBallIsReflectedByTheWall) {
 
 // Each of the seven draws gives its own sideways step after the wall.
 TEST(Wall, TheDrawDecidesTheSidewaysStep) {
-  const std::array<int16_t, 7> sideways = {0, -2, -3, -5, 2, 3, 5};
   std::set<int> seen;
-  for (uint64_t seed = 1; seen.size() < sideways.size() && seed < 200; ++seed) {
+  for (uint64_t seed = 1; seen.size() < kWallSideways.size() && seed < 200; ++seed) {
     GameRig rig(seed);
     rig.atHold(1, [](GameState& s) {
       s.ballY = 17;
@@ -169,10 +170,10 @@ TEST(Wall, TheDrawDecidesTheSidewaysStep) {
     const int draw = rig.draws[0];
     seen.insert(draw);
     EXPECT_EQ(rig.tennis.state.draw, draw);
-    EXPECT_EQ(rig.hold(2).ballDX, sideways.at(draw)) << "draw " << draw;
+    EXPECT_EQ(rig.hold(2).ballDX, kWallSideways.at(draw)) << "draw " << draw;
     EXPECT_EQ(rig.hold(2).ballDY, 5);
   }
-  EXPECT_EQ(seen.size(), sideways.size());
+  EXPECT_EQ(seen.size(), kWallSideways.size());
 }
 
 // A wall ball left without a hit passes the racket and counts for the wall.
@@ -189,40 +190,56 @@ TEST(Wall, AMissedBallCountsForTheWall) {
   EXPECT_EQ(rig.tonesOf(5000).size(), 1u);
 }
 
+// The two-player serve: the first draw decides who serves.
+struct ServeCase {
+  const char* name;
+  uint32_t draw;
+  int16_t ballY;      // where the ball waits for the serve
+  uint8_t hitKey;     // the server's
+  int16_t returnDY;   // the serve from the centre of the racket
+  int16_t returnedY;  // where it is a frame later
+};
+
+class TwoPlayerServe : public ::testing::TestWithParam<ServeCase> {};
+
 // The menu key "2" is still in force: the first frame brings the bottom
-// racket down from 430 to the serve line and consumes it. The draw decides
-// who serves.
-TEST(TwoPlayer, TheFirstFrameBringsTheBottomRacketToTheServe) {
-  for (uint32_t draw : {0u, 1u}) {
-    GameRig rig(SeedForFirstDraw(2, draw));
-    rig.fromMenu('2');
-    rig.key(1, kEscapeKey);
-    rig.play(&Tennis::TwoPlayerGame);
-    ASSERT_EQ(rig.framesOfLastGame(), 2);
-    EXPECT_EQ(rig.hold(1).racket1Y, 430);
-    EXPECT_EQ(rig.hold(1).command, '2');
-    EXPECT_EQ(rig.hold(1).ballX, 325);
-    EXPECT_EQ(rig.hold(1).ballY, draw == 0 ? 40 : 440);
-    EXPECT_EQ(rig.hold(1).racket2Y, 40);
-    EXPECT_EQ(rig.tennis.state.racket1Y, 440);
-    EXPECT_EQ(rig.tennis.state.draw, static_cast<int16_t>(draw));
-  }
+// racket down from 430 to the serve line and consumes it.
+TEST_P(TwoPlayerServe, TheFirstFrameBringsTheBottomRacketToTheServe) {
+  const ServeCase& c = GetParam();
+  GameRig rig(SeedForFirstDraw(2, c.draw));
+  rig.fromMenu('2');
+  rig.key(1, kEscapeKey);
+  rig.play(&Tennis::TwoPlayerGame);
+  ASSERT_EQ(rig.framesOfLastGame(), 2);
+  EXPECT_EQ(rig.hold(1).racket1Y, 430);
+  EXPECT_EQ(rig.hold(1).command, '2');
+  EXPECT_EQ(rig.hold(1).ballX, 325);
+  EXPECT_EQ(rig.hold(1).ballY, c.ballY);
+  EXPECT_EQ(rig.hold(1).racket2Y, 40);
+  EXPECT_EQ(rig.tennis.state.racket1Y, 440);
+  EXPECT_EQ(rig.tennis.state.draw, static_cast<int16_t>(c.draw));
 }
 
-// Served by player 1 from the centre of the racket: 7 pixels a frame.
-TEST(TwoPlayer, TheCentreOfTheRacketReturnsFaster) {
-  for (uint32_t draw : {0u, 1u}) {
-    GameRig rig(SeedForFirstDraw(2, draw));
-    rig.fromMenu('2');
-    rig.key(1, draw == 0 ? kTabKey : kEnterKey);
-    rig.key(1200, kEscapeKey);
-    rig.play(&Tennis::TwoPlayerGame);
-    ASSERT_EQ(rig.framesOfLastGame(), 4);
-    EXPECT_EQ(rig.hold(3).ballDY, draw == 0 ? 7 : -7);
-    EXPECT_EQ(rig.hold(3).ballY, draw == 0 ? 47 : 433);
-    EXPECT_EQ(rig.hold(3).command, NoCommand);
-  }
+// Served from the centre of the racket: 7 pixels a frame.
+TEST_P(TwoPlayerServe, TheCentreOfTheRacketReturnsFaster) {
+  const ServeCase& c = GetParam();
+  GameRig rig(SeedForFirstDraw(2, c.draw));
+  rig.fromMenu('2');
+  rig.key(1, c.hitKey);
+  rig.key(1200, kEscapeKey);
+  rig.play(&Tennis::TwoPlayerGame);
+  ASSERT_EQ(rig.framesOfLastGame(), 4);
+  EXPECT_EQ(rig.hold(3).ballDY, c.returnDY);
+  EXPECT_EQ(rig.hold(3).ballY, c.returnedY);
+  EXPECT_EQ(rig.hold(3).command, NoCommand);
 }
+
+INSTANTIATE_TEST_SUITE_P(Draws, TwoPlayerServe,
+                         ::testing::Values(ServeCase{"TopServes", 0, 40, kTabKey, 7, 47},
+                                           ServeCase{"BottomServes", 1, 440, kEnterKey, -7, 433}),
+                         [](const ::testing::TestParamInfo<ServeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Without a key every ball falls straight down and is missed: 15 to score1,
 // and "3" is still in force for the menu to start training again.

@@ -234,12 +234,25 @@ TEST_F(Echo, ControlAndSpecialKeysDrawNothing) {
 struct BreakCase {
   const char* name;
   std::function<void(Platform&)> run;
+  // Whether the call waits for the break at 700 ms; otherwise the break came
+  // at 20 ms, between two typed keys, before the call.
+  bool waits;
 };
 
 const BreakCase kBreakCases[] = {
-    {"ReadKey", [](Platform& p) { p.readKey(); }},
-    {"ReadLine", [](Platform& p) { p.readLine(126); }},
-    {"ConsoleWrite", [](Platform& p) { p.writeConsoleLine("Winner"); }},
+    {"ReadKey", [](Platform& p) { p.readKey(); }, false},
+    {"ReadLine", [](Platform& p) { p.readLine(126); }, false},
+    {"ConsoleWrite", [](Platform& p) { p.writeConsoleLine("Winner"); }, false},
+    {"AWaitingReadKey", [](Platform& p) { p.readKey(); }, true},
+    {"AWaitingReadLine", [](Platform& p) { p.readLine(126); }, true},
+    // For a poll the break is a key waiting, read by the next readKey.
+    {"APollThenReadKey",
+     [](Platform& p) {
+       EXPECT_FALSE(p.keyWaiting());
+       EXPECT_TRUE(p.keyWaiting());  // the poll loop runs on to the break
+       p.readKey();
+     },
+     true},
 };
 
 void PrintTo(const BreakCase& c, std::ostream* os) {
@@ -248,52 +261,36 @@ void PrintTo(const BreakCase& c, std::ostream* os) {
 
 class CtrlBreak : public testing::TestWithParam<BreakCase> {};
 
-// A key typed before the break is never read, "^C" ends the output, and the
-// run ends with 255.
+// "^C" ends the output and the run ends with 255, at once: a key typed
+// before the break is never read.
 TEST_P(CtrlBreak, EndsTheRunWith255) {
+  const BreakCase& c = GetParam();
   HeadlessBackend backend;
-  backend.scheduleKey(10, characterKey('a'));
-  backend.scheduleBreak(20);
-  backend.scheduleKey(30, characterKey('b'));
+  if (c.waits) {
+    backend.scheduleBreak(700);
+  } else {
+    backend.scheduleKey(10, characterKey('a'));
+    backend.scheduleBreak(20);
+    backend.scheduleKey(30, characterKey('b'));
+  }
   Platform platform(backend);
-  platform.delayMs(40);
-  EXPECT_TRUE(platform.keyWaiting());
+  if (!c.waits) {
+    platform.delayMs(40);
+    EXPECT_TRUE(platform.keyWaiting());
+  }
   try {
-    GetParam().run(platform);
+    c.run(platform);
     FAIL() << "the run went on";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status, 255);
   }
+  EXPECT_EQ(backend.nowMs(), c.waits ? 700 : 40);
   EXPECT_EQ(backend.console(), "^C\r\n");
   EXPECT_FALSE(platform.keyWaiting());
 }
 
 INSTANTIATE_TEST_SUITE_P(During, CtrlBreak, testing::ValuesIn(kBreakCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(CtrlBreakWait, IsAKeyForAPollAndEndsAWaitingReadKey) {
-  HeadlessBackend backend;
-  backend.scheduleBreak(700);
-  Platform platform(backend);
-  EXPECT_FALSE(platform.keyWaiting());
-  EXPECT_TRUE(platform.keyWaiting());  // the poll loop runs on to the break
-  EXPECT_EQ(backend.nowMs(), 700);
-  EXPECT_THROW(platform.readKey(), ProgramExit);
-}
-
-TEST(CtrlBreakWait, EndsAReadKeyThatIsWaiting) {
-  HeadlessBackend backend;
-  backend.scheduleBreak(700);
-  Platform platform(backend);
-  try {
-    platform.readKey();
-    FAIL() << "readKey returned";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 255);
-  }
-  EXPECT_EQ(backend.nowMs(), 700);
-  EXPECT_EQ(backend.console(), "^C\r\n");
-}
 
 TEST_F(Echo, CtrlBreakInReadLineWritesCaretCAtTheTextCursor) {
   platform.setTextCursor(5, 4);

@@ -71,6 +71,14 @@ inline constexpr int16_t kDropDY = 7;
 
 inline constexpr int16_t kWinningScore = 15;
 
+// The speaker's signals; the game waits while each sounds.
+inline constexpr int kHitTone_hz = 100;
+inline constexpr int kHitTone_ms = 100;
+inline constexpr int kWallTone_hz = 50;
+inline constexpr int kWallTone_ms = 100;
+inline constexpr int kPointTone_hz = 5000;
+inline constexpr int kPointTone_ms = 1000;
+
 // Where the score texts and the names stand.
 inline constexpr int16_t kScoreTextX = 590;
 inline constexpr int16_t kScoreText2Y = 230;

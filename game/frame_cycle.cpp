@@ -10,73 +10,19 @@ namespace quorvalent {
 namespace {
 
 constexpr int kHold_ms = 500;
-constexpr int kTrainingExtra_ms = 100;
-constexpr int kPointTone_hz = 5000;
-constexpr int kPointTone_ms = 1000;
 
-struct Rect {
-  int16_t x1, y1, x2, y2;
-};
-
-// The margins around each court, blacked out in this order, then the white
-// border lines. Corners are given as they were laid out, in either order.
-constexpr std::array<Rect, 11> kTrainingBars = {{{0, 440, 59, 478},
-                                                 {61, 440, 579, 478},
-                                                 {581, 440, 640, 478},
-                                                 {0, 0, 640, 2},
-                                                 {0, 21, 59, 40},
-                                                 {61, 0, 579, 40},
-                                                 {581, 0, 640, 40},
-                                                 {0, 0, 59, 478},
-                                                 {61, 0, 120, 478},
-                                                 {640, 2, 581, 478},
-                                                 {579, 2, 520, 478}}};
-constexpr std::array<Rect, 3> kTrainingLines = {
-    {{kLeftSideLine, 0, kLeftSideLine, kScreenHeight},
-     {kRightSideLine, 0, kRightSideLine, kScreenHeight},
-     {kLeftSideLine, kScreenHeight - 1, kRightSideLine, kScreenHeight - 1}}};
-
-// The wall game's bars start at row 21 so that the wall strip above is never touched.
-constexpr std::array<Rect, 11> kWallBars = {{{0, 440, 59, 478},
-                                             {61, 440, 579, 478},
-                                             {581, 440, 640, 478},
-                                             {0, 21, 640, 22},
-                                             {21, 21, 59, 40},
-                                             {61, 21, 579, 40},
-                                             {581, 21, 640, 40},
-                                             {0, 21, 59, 478},
-                                             {61, 21, 120, 478},
-                                             {640, 22, 581, 478},
-                                             {579, 22, 520, 478}}};
-constexpr std::array<Rect, 3> kWallLines = {
-    {{kLeftSideLine, kWallY, kLeftSideLine, kScreenHeight},
-     {kRightSideLine, kWallY, kRightSideLine, kScreenHeight},
-     {kLeftSideLine, kScreenHeight - 1, kRightSideLine, kScreenHeight - 1}}};
-
-// Intended: these bars leave screen column 0 above row 440 and rows 0 and 1
-// alone, so a racket parked at x 0 or a ball at the very top leaves its
-// pixels there for the rest of the game. Players know the court this way.
-constexpr std::array<Rect, 10> kTwoPlayerBars = {{{0, 440, 59, 478},
-                                                  {61, 440, 579, 478},
-                                                  {581, 440, 640, 478},
-                                                  {21, 2, 59, 40},
-                                                  {61, 2, 579, 40},
-                                                  {581, 2, 640, 40},
-                                                  {1, 2, 59, 478},
-                                                  {61, 2, 120, 478},
-                                                  {639, 2, 581, 478},
-                                                  {579, 2, 520, 478}}};
-constexpr std::array<Rect, 4> kTwoPlayerLines = {
-    {{kLeftSideLine, 1, kLeftSideLine, kScreenHeight},
-     {kRightSideLine, 1, kRightSideLine, kScreenHeight},
-     {kLeftSideLine, kScreenHeight - 1, kRightSideLine, kScreenHeight - 1},
-     {kLeftSideLine, 1, kRightSideLine, 1}}};
-
-template <std::size_t NBars, std::size_t NLines>
-void DrawMargins(Platform& platform, const std::array<Rect, NBars>& bars,
-                 const std::array<Rect, NLines>& lines) {
-  for (const Rect& r : bars) platform.Bar(r.x1, r.y1, r.x2, r.y2);
-  for (const Rect& r : lines) platform.Line(r.x1, r.y1, r.x2, r.y2);
+bool BallLeftBy(const GameState& state, Exit exit) {
+  switch (exit) {
+    case Exit::kLeftLine:
+      return state.ballX < kLeftSideLine;
+    case Exit::kRightLine:
+      return state.ballX > kRightSideLine;
+    case Exit::kTopLine:
+      return state.ballY < kTopEndLine;
+    case Exit::kBottomLine:
+      return state.ballY > kBottomEndLine;
+  }
+  return false;
 }
 
 // "0" ... "15" without touching the heap; other values leave the text as it is.
@@ -161,17 +107,8 @@ void Tennis::DrawTrainingScene() {
 
 // In the fill then in force (solid black) and the colour in force (white).
 void Tennis::ClearMargins() {
-  switch (mode) {
-    case Mode::kWall:
-      DrawMargins(platform, kWallBars, kWallLines);
-      break;
-    case Mode::kTwoPlayer:
-      DrawMargins(platform, kTwoPlayerBars, kTwoPlayerLines);
-      break;
-    case Mode::kTraining:
-      DrawMargins(platform, kTrainingBars, kTrainingLines);
-      break;
-  }
+  for (const Rect& r : rules_->marginBars) platform.Bar(r.x1, r.y1, r.x2, r.y2);
+  for (const Rect& r : rules_->marginLines) platform.Line(r.x1, r.y1, r.x2, r.y2);
 }
 
 void Tennis::UpdateScoreTexts() {
@@ -185,44 +122,27 @@ void Tennis::Sound(int freq_hz, int length_ms) {
   platform.toneOff();
 }
 
-// A point: the one-second tone, then a new ball where the mode serves it.
-// The two-player game places its ball itself before calling this.
-void Tennis::PointReset() {
-  Sound(kPointTone_hz, kPointTone_ms);
-  switch (mode) {
-    case Mode::kWall:
-      state.ballX = kServeX;
-      state.ballY = kBottomServeY;
-      break;
-    case Mode::kTraining:
-      state.ballY = kDropY;
-      state.ballX = static_cast<int16_t>(platform.randomBelow(kRightSideLine - kLeftSideLine) +
-                                         kLeftSideLine);
-      state.ballDY = kDropDY;
-      state.ballDX = 0;
-      return;
-    case Mode::kTwoPlayer:
-      break;
+// The mode's exits in its order, each a point to one side and a new ball.
+// The new ball lies where none of the later tests fires, so a frame scores
+// at most one point.
+void Tennis::ScorePoints() {
+  for (const ExitRule& rule : rules_->exits) {
+    if (!BallLeftBy(state, rule.exit)) continue;
+    if (rule.pointTo == PointTo::kTopSide ||
+        (rule.pointTo == PointTo::kBallsHalf && state.ballY < kHalfLine)) {
+      ++state.score2;
+    } else {
+      ++state.score1;
+    }
+    (this->*rules_->pointReset)();
   }
-  state.ballDX = 0;
-  state.ballDY = 0;
 }
 
 // One frame after another until Escape or 15 points. There is no back
 // buffer: what the player sees follows from the order of the drawing below.
 void Tennis::PlayFrames() {
   for (;;) {
-    switch (mode) {
-      case Mode::kWall:
-        DrawWallScene();
-        break;
-      case Mode::kTwoPlayer:
-        DrawTwoPlayerScene();
-        break;
-      case Mode::kTraining:
-        DrawTrainingScene();
-        break;
-    }
+    (this->*rules_->drawScene)();
 
     if (platform.keyWaiting()) state.command = platform.readKey();
 
@@ -234,31 +154,17 @@ void Tennis::PlayFrames() {
     ClearMargins();
 
     Racket1Keys();
-    if (mode == Mode::kTwoPlayer) Racket2Keys();
+    if (rules_->topRacketPlays) Racket2Keys();
 
     if (state.command == kEnterKey) HitRacket1();
 
-    switch (mode) {
-      case Mode::kWall:
-        WallBounce();
-        break;
-      case Mode::kTwoPlayer:
-        if (state.command == kTabKey) {
-          HitRacket2();
-        } else {
-          PaintBallOver();
-        }
-        break;
-      case Mode::kTraining:
-        break;
-    }
+    if (rules_->beforePaintOver != nullptr) (this->*rules_->beforePaintOver)();
 
     EraseRacket1();
-    if (mode == Mode::kTwoPlayer) EraseRacket2();
+    if (rules_->topRacketPlays) EraseRacket2();
 
     state.racket1X += state.racket1DX;
-    // The wall game moves the hidden top racket too: it keeps its speed.
-    if (mode != Mode::kTraining) state.racket2X += state.racket2DX;
+    if (rules_->topRacketMoves) state.racket2X += state.racket2DX;
     ClampRackets();
 
     // Intended: a ball centred just outside the court is painted over in the
@@ -274,18 +180,8 @@ void Tennis::PlayFrames() {
     state.ballX += state.ballDX;
     state.ballY += state.ballDY;
 
-    switch (mode) {
-      case Mode::kWall:
-        WallScoring();
-        break;
-      case Mode::kTwoPlayer:
-        TwoPlayerScoring();
-        break;
-      case Mode::kTraining:
-        TrainingScoring();
-        platform.delayMs(kTrainingExtra_ms);
-        break;
-    }
+    ScorePoints();
+    if (rules_->extraWait_ms > 0) platform.delayMs(rules_->extraWait_ms);
 
     UpdateScoreTexts();
 

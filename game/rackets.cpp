@@ -3,57 +3,12 @@
 #include <span>
 
 #include "game/court.h"
+#include "game/rackets.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
 
 namespace {
-
-constexpr int kHitTone_hz = 100;
-constexpr int kHitTone_ms = 100;
-
-// A stretch of the racket, from the previous zone's end + 1 to lastO
-// (o = ball x minus the racket's left end), and what it does to the ball.
-struct HitZone {
-  int16_t lastO;
-  bool deflects;
-  int16_t ballDY;
-  bool keepsDX;
-  int16_t ballDX;
-};
-
-// Intended: in the one-player modes the seams between zones (o = 10, 20, 30,
-// 40) beep without returning the ball, and the very ends (o = 0, 50) return
-// it without a beep. The racket has always played like this.
-constexpr std::array<HitZone, 11> kSinglePlayerHits = {{{0, true, -5, false, -5},
-                                                        {9, true, -5, false, -3},
-                                                        {10, false, 0, true, 0},
-                                                        {19, true, -5, false, -2},
-                                                        {20, false, 0, true, 0},
-                                                        {29, true, -5, true, 0},
-                                                        {30, false, 0, true, 0},
-                                                        {39, true, -5, false, 2},
-                                                        {40, false, 0, true, 0},
-                                                        {49, true, -5, false, 3},
-                                                        {50, true, -5, false, 5}}};
-
-// Two players: the seams belong to the zone on their left and the centre
-// returns the ball faster.
-constexpr std::array<HitZone, 7> kBottomRacketHits = {{{0, true, -5, false, -5},
-                                                       {10, true, -5, false, -3},
-                                                       {20, true, -5, false, -2},
-                                                       {30, true, -7, true, 0},
-                                                       {40, true, -5, false, 2},
-                                                       {49, true, -5, false, 3},
-                                                       {50, true, -5, false, 5}}};
-
-constexpr std::array<HitZone, 7> kTopRacketHits = {{{0, true, 5, false, -5},
-                                                    {10, true, 5, false, -3},
-                                                    {20, true, 5, false, -2},
-                                                    {30, true, 7, true, 0},
-                                                    {40, true, 5, false, 2},
-                                                    {49, true, 5, false, 3},
-                                                    {50, true, 5, false, 5}}};
 
 void Deflect(GameState& state, std::span<const HitZone> table, int o) {
   if (o < 0 || o > kRacketWidth) return;
@@ -169,20 +124,15 @@ void Tennis::ClampRackets() {
 }
 
 // The hit command stays in force until something replaces it, so a player
-// may press it early. Training leaves it in force even after a hit, on
-// purpose: one press returns every later ball that lands on the racket.
+// may press it early.
 void Tennis::HitRacket1() {
   if (!Level(state.racket1Y, state.ballY)) return;
+  const HitRules& hits = rules_->hits;
   const int o = state.ballX - state.racket1X;
-  const bool twoPlayers = mode == Mode::kTwoPlayer;
-  if (twoPlayers) {
-    Deflect(state, kBottomRacketHits, o);
-  } else {
-    Deflect(state, kSinglePlayerHits, o);
-  }
-  if (o >= 1 && o <= (twoPlayers ? kRacketWidth : kRacketWidth - 1)) {
+  Deflect(state, hits.zones, o);
+  if (o >= 1 && o <= hits.lastBeepO) {
     Sound(kHitTone_hz, kHitTone_ms);
-    if (mode != Mode::kTraining) state.command = NoCommand;
+    if (hits.consumesHit) state.command = NoCommand;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/game_state.h"
+#include "game/mode_rules.h"
 #include "platform/platform.h"
 
 namespace quorvalent {
@@ -21,9 +22,12 @@ class Tennis {
 
  private:
   // --- the games, inside ---
-  // Which mode the frame cycle is running; decides its plug points.
-  enum class Mode : uint8_t { kWall, kTwoPlayer, kTraining };
-  Mode mode = Mode::kWall;
+  // Each mode's rules, in its own file.
+  static const ModeRules kWallRules;
+  static const ModeRules kTwoPlayerRules;
+  static const ModeRules kTrainingRules;
+  // The mode the frame cycle is running.
+  const ModeRules* rules_ = &kWallRules;
 
   // Frame cycle and court (frame_cycle.cpp).
   void DrawCourt();
@@ -37,7 +41,7 @@ class Tennis {
   void DrawBall();
   void DrawScoreTexts();
   void ClearMargins();
-  void PointReset();
+  void ScorePoints();
   // The speaker sounds freq_hz for length_ms while the game waits.
   void Sound(int freq_hz, int length_ms);
 
@@ -53,9 +57,10 @@ class Tennis {
 
   // The modes' own steps.
   void WallBounce();
-  void WallScoring();
-  void TwoPlayerScoring();
-  void TrainingScoring();
+  void HitRacket2OrPaintOver();
+  void WallPointReset();
+  void TwoPlayerPointReset();
+  void TrainingPointReset();
 
  public:
   Platform& platform;

@@ -75,7 +75,9 @@ TEST(Replay, TheSameSeedAndScriptGiveByteIdenticalOutputs) {
     EXPECT_TRUE(names.count(name)) << name;
   }
   for (const std::string& name : names) {
-    EXPECT_EQ(readFile(scratch.path() / "a" / name), readFile(scratch.path() / "b" / name)) << name;
+    // Not EXPECT_EQ: pages of PNG bytes and trace lines would hide the name.
+    EXPECT_TRUE(readFile(scratch / "a" / name) == readFile(scratch / "b" / name))
+        << name << " differs between the two runs";
   }
 }
 
@@ -188,7 +190,7 @@ TEST(Replay, AFrameAtATimeIsTheLastFrameTakenAtOrBeforeIt) {
     expectedNames.insert(name);
     const fs::path expected = lastAtOrBefore(at_ms);
     ASSERT_FALSE(expected.empty()) << at_ms;
-    // Not EXPECT_EQ: a page of PNG bytes would hide the names.
+    // Not EXPECT_EQ, as above.
     EXPECT_TRUE(readFile(options.outDir / "frames" / name) == readFile(expected))
         << name << " differs from " << expected.filename();
   }

@@ -34,8 +34,9 @@ class Backend {
   virtual int64_t nowMs() = 0;
   // Shows the framebuffer if it changed and delivers pending input; never blocks.
   virtual void poll(const FrameBuffer& fb, InputSink& sink) = 0;
-  // The caller is spinning on empty polls: like poll, but may wait briefly
-  // (up to 10 ms) for an event. Headless: time moves on to the next scripted key.
+  // The caller is spinning on empty polls: like poll, but may block until
+  // the next event of any kind (a key, the window, a signal), which need not
+  // bring input. Headless: time moves on to the next scripted key.
   virtual void idle(const FrameBuffer& fb, InputSink& sink) = 0;
   // Blocks until some input has been delivered.
   virtual void waitForInput(const FrameBuffer& fb, InputSink& sink) = 0;

@@ -35,6 +35,8 @@ class SdlBackend final : public Backend {
     uint64_t presents = 0;  // times the window was redrawn
   };
   PresentCounts presentCounts() const;
+  // Times a blocking wait has woken, for whatever reason.
+  uint64_t wakeups() const;
   bool audioOpen() const;
   // SDL's video driver and renderer in use, e.g. "x11 / opengl".
   std::string driverNames() const;

@@ -145,7 +145,6 @@ TEST_F(SdlBackendTest, ThePresentedWindowShowsTheScreenInThePaletteColours) {
 TEST_F(SdlBackendTest, AnUnchangedScreenIsNotUploadedAgainButAnExposeRedrawsIt) {
   platform_->keyWaiting();
   const SdlBackend::PresentCounts first = backend_->presentCounts();
-  platform_->keyWaiting();
   platform_->delayMs(5);
   EXPECT_EQ(backend_->presentCounts().uploads, first.uploads);
   EXPECT_EQ(backend_->presentCounts().presents, first.presents);
@@ -355,6 +354,76 @@ const BreakCase kBreakCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sdl, SdlBreakTest, ::testing::ValuesIn(kBreakCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A signal from outside, as from kill or the terminal: to the process, not
+// to the thread that waits.
+std::thread signalLater(int signal, int delay_ms, Clock::time_point& sent) {
+  return std::thread([signal, delay_ms, &sent] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    sent = Clock::now();
+    kill(getpid(), signal);
+  });
+}
+
+struct WaitCase {
+  const char* name;
+  void (*wait)(Platform&);
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SdlSignalWakesTest : public SdlBackendTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(SdlSignalWakesTest, TheRunEndsAtOnceWithStatus255) {
+  Clock::time_point sent{};
+  std::thread sender = signalLater(SIGTERM, 150, sent);
+  int status = -1;
+  try {
+    GetParam().wait(*platform_);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  const auto ended = Clock::now();
+  sender.join();
+  EXPECT_EQ(status, kExitBreak);
+  // The wait slept until the signal woke it, once: no timer slice in between.
+  EXPECT_EQ(backend_->wakeups(), 1u);
+  // At once: a bound a loaded machine keeps (unloaded it is a few ms).
+  EXPECT_LT(ended - sent, std::chrono::milliseconds(500));
+}
+
+const WaitCase kWaitCases[] = {
+    {"MenuPoll",
+     [](Platform& p) {
+       for (;;) {
+         if (p.keyWaiting()) p.readKey();
+       }
+     }},
+    {"ReadKey", [](Platform& p) { p.readKey(); }},
+    {"ReadLine", [](Platform& p) { p.readLine(7); }},
+    {"PauseHalt",
+     [](Platform& p) {
+       pushKey(SDL_SCANCODE_PAUSE);
+       p.delayMs(1);  // halts here until the signal
+       p.readKey();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sdl, SdlSignalWakesTest, ::testing::ValuesIn(kWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SdlBackendTest, ASignalDoesNotCutADelayShort) {
+  Clock::time_point sent{};
+  std::thread sender = signalLater(SIGINT, 50, sent);
+  const auto start = Clock::now();
+  platform_->delayMs(200);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
+  sender.join();
+  // The break acts at the next key read.
+  EXPECT_EQ(exitStatusOfReadKey(), kExitBreak);
+}
+
 TEST_F(SdlBackendTest, ReadKeyWaitsForAKeyThatComesLater) {
   std::thread typist([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -410,27 +479,59 @@ std::vector<float> readFloats(const fs::path& path) {
   return samples;
 }
 
+// The sounding part of what the disk driver has written so far: from the
+// first sample that is not silence to the last, and the silence after it.
+struct Sounding {
+  std::vector<float> tone;
+  std::size_t silenceAfter = 0;
+};
+
+Sounding soundingPart(const fs::path& audio_file) {
+  const std::vector<float> samples = readFloats(audio_file);
+  const auto sounding = [](float s) { return s != 0.0f; };
+  const auto first = std::find_if(samples.begin(), samples.end(), sounding);
+  if (first == samples.end()) return {};
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), sounding).base();
+  return {std::vector<float>(first, last), static_cast<std::size_t>(samples.end() - last)};
+}
+
+// Lets the game wait in short delays until the audio file shows cond (the
+// audio thread may lag behind the clock on a loaded machine).
+template <typename Cond>
+bool waitForAudio(Platform& platform, const fs::path& audio_file, Cond cond) {
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (!cond(soundingPart(audio_file))) {
+    if (Clock::now() > give_up) return false;
+    platform.delayMs(5);
+  }
+  return true;
+}
+
 TEST_F(SdlBackendTest, A5000HzToneReachesTheAudioDevice) {
   ASSERT_TRUE(backend_->audioOpen());
+  constexpr int kRate_hz = 48000;
   platform_->delayMs(30);
   platform_->tone(5000);
-  platform_->delayMs(300);
+  ASSERT_TRUE(waitForAudio(*platform_, audioFile_, [](const Sounding& s) {
+    return s.tone.size() >= kRate_hz * 300u / 1000;
+  })) << "the tone did not reach the file";
   platform_->toneOff();
-  platform_->delayMs(50);
+  // Where the device was at toneOff, give or take what stdio still holds.
+  const std::size_t writtenAtOff = readFloats(audioFile_).size();
+  ASSERT_TRUE(waitForAudio(*platform_, audioFile_, [](const Sounding& s) {
+    return s.silenceAfter >= kRate_hz * 20u / 1000;
+  })) << "the tone did not stop";
   platform_.reset();
   backend_.reset();  // closes the device and its file
 
-  const std::vector<float> samples = readFloats(audioFile_);
-  const auto sounding = [](float s) { return s != 0.0f; };
-  const auto first = std::find_if(samples.begin(), samples.end(), sounding);
-  ASSERT_NE(first, samples.end()) << "the audio file holds only silence";
-  const auto last = std::find_if(samples.rbegin(), samples.rend(), sounding).base();
-  const std::vector<float> tone(first, last);
-  constexpr int kRate_hz = 48000;
-  // The disk driver runs a little faster than real time; the length only
-  // needs to be about right, the pitch exact.
-  EXPECT_GT(tone.size(), kRate_hz * 250u / 1000) << "samples";
-  EXPECT_LT(tone.size(), kRate_hz * 400u / 1000) << "samples";
+  const Sounding sounding = soundingPart(audioFile_);
+  const std::vector<float>& tone = sounding.tone;
+  ASSERT_FALSE(tone.empty()) << "the audio file holds only silence";
+  const std::size_t end = readFloats(audioFile_).size() - sounding.silenceAfter;
+  // The tone stops within a few buffers of toneOff (with the file's own
+  // buffering: 4 KB), however late the audio thread ran.
+  EXPECT_LT(end, writtenAtOff + 2048) << "samples";
+  EXPECT_GE(tone.size(), kRate_hz * 300u / 1000) << "samples";
   EXPECT_NEAR(estimateFrequency_hz(tone, kRate_hz), 5000, 25);
   const double fundamental = goertzelPower(tone, 5000, kRate_hz);
   EXPECT_LT(goertzelPower(tone, 3000, kRate_hz), fundamental * 1e-3);

@@ -1,0 +1,100 @@
+#include "platform/sdl/sdl_speaker.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace quorvalent {
+namespace {
+
+constexpr int kAudioRate_hz = 48000;
+constexpr int kAudioBufferFrames = 256;  // 5.3 ms, so a tone starts well within 15 ms
+constexpr float kToneAmplitude = 0.25f;
+
+extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card ALSA prints a screenful of errors while
+// SDL probes it; the game says once that it plays silently instead. SDL loads
+// the same library later and finds the quiet handler in place.
+void quietenAlsa() {
+  const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  if (driver != nullptr && std::string_view(driver).find("alsa") == std::string_view::npos) return;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(ignoreAlsaMessage);
+  }
+  // Kept loaded: the handler lives in the library.
+}
+
+}  // namespace
+
+SdlSpeaker::~SdlSpeaker() {
+  close();
+}
+
+void SDLCALL SdlSpeaker::render(void* userdata, Uint8* stream, int len) {
+  auto* self = static_cast<SdlSpeaker*>(userdata);
+  self->wave_->render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
+}
+
+bool SdlSpeaker::open() {
+  if (tried_) return device_ != 0;
+  tried_ = true;
+  quietenAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate_hz;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = kAudioBufferFrames;
+  want.callback = render;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  wave_ = std::make_unique<SquareWave>(have.freq, kToneAmplitude);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlSpeaker::close() {
+  if (device_ == 0) return;
+  if (tone_hz_ != 0) {
+    // Let the tone ramp out and reach the device, so that leaving never clicks.
+    setTone(0);
+    for (int i = 0; i < 50; ++i) {
+      SDL_LockAudioDevice(device_);
+      const bool silent = wave_->silent();
+      SDL_UnlockAudioDevice(device_);
+      if (silent) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  wave_.reset();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSpeaker::setTone(int freq_hz) {
+  if (freq_hz == tone_hz_) return;
+  tone_hz_ = freq_hz;
+  if (device_ == 0) return;
+  // Built out here, so the audio thread is held only for a swap.
+  std::vector<float> period = bandLimitedSquarePeriod(freq_hz, wave_->sampleRate());
+  SDL_LockAudioDevice(device_);
+  wave_->request(freq_hz, period);
+  SDL_UnlockAudioDevice(device_);
+}
+
+}  // namespace quorvalent

@@ -9,20 +9,31 @@
 namespace quorvalent {
 
 bool writePng(const FrameBuffer& fb, const std::string& path, std::string& error) {
+  return writePngPart(fb, 0, 0, kScreenWidth, kScreenHeight, -1, path, error);
+}
+
+bool writePngPart(const FrameBuffer& fb, int x, int y, int width, int height, int transparent,
+                  const std::string& path, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = kScreenWidth;
-  image.height = kScreenHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  // Without a see-through colour the file has no alpha at all.
+  const bool alpha = transparent >= 0;
+  const std::size_t channels = alpha ? 4 : 3;
+  image.format = alpha ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-  uint8_t colormap[kPalette.size() * 3];
+  uint8_t colormap[kPalette.size() * 4];
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    colormap[3 * i] = kPalette[i].r;
-    colormap[3 * i + 1] = kPalette[i].g;
-    colormap[3 * i + 2] = kPalette[i].b;
+    uint8_t* entry = &colormap[channels * i];
+    entry[0] = kPalette[i].r;
+    entry[1] = kPalette[i].g;
+    entry[2] = kPalette[i].b;
+    if (alpha) entry[3] = static_cast<int>(i) == transparent ? 0 : 255;
   }
-  if (!png_image_write_to_file(&image, path.c_str(), 0, fb.data(), kScreenWidth, colormap)) {
+  if (!png_image_write_to_file(&image, path.c_str(), 0, fb.data() + y * kScreenWidth + x,
+                               kScreenWidth, colormap)) {
     error = path + ": " + image.message;
     png_image_free(&image);
     return false;

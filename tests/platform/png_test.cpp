@@ -78,6 +78,36 @@ TEST_F(PngTest, ReadsRgbOfPaletteColours) {
   EXPECT_EQ(pixels, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 9));
 }
 
+TEST_F(PngTest, PartOfTheScreenWithASeeThroughColour) {
+  // Colour 5 stands for see-through; the part starts off the screen's corner.
+  FrameBuffer fb;
+  fb.setFillStyle(kSolidFill, 5);
+  fb.bar(10, 20, 25, 31);
+  fb.putPixel(12, 21, 14);
+  const std::string path = tempPath("part.png");
+  std::string error;
+  ASSERT_TRUE(writePngPart(fb, 10, 20, 16, 12, 5, path, error)) << error;
+
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+  EXPECT_EQ(image.width, 16u);
+  EXPECT_EQ(image.height, 12u);
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) << image.message;
+  const auto at = [&](int x, int y) { return &rgba[4 * (y * 16 + x)]; };
+  EXPECT_EQ(at(0, 0)[3], 0);
+  EXPECT_EQ(at(15, 11)[3], 0);
+  const uint8_t* dot = at(2, 1);
+  EXPECT_EQ(dot[3], 255);
+  EXPECT_EQ(dot[0], kPalette[14].r);
+  EXPECT_EQ(dot[1], kPalette[14].g);
+  EXPECT_EQ(dot[2], kPalette[14].b);
+}
+
 struct BadCase {
   const char* name;
   int width, height;

@@ -83,7 +83,10 @@ class Chroot:
         self.root = tempfile.mkdtemp(prefix="qt-fresh-", dir=os.path.dirname(self.base))
         run("cp", "-a", "--reflink=auto", self.base + "/.", self.root)
         shutil.copy("/etc/resolv.conf", os.path.join(self.root, "etc/resolv.conf"))
-        os.makedirs(os.path.join(self.root, "tmp/.X11-unix"), exist_ok=True)
+        # The X server's socket directory, made as the X server would make it.
+        if not os.path.isdir("/tmp/.X11-unix"):
+            os.makedirs("/tmp/.X11-unix", exist_ok=True)
+            os.chmod("/tmp/.X11-unix", 0o1777)
         self.mount("proc", "-t", "proc", "proc")
         self.mount("dev", "--bind", "/dev")
         self.mount("tmp/.X11-unix", "--bind", "/tmp/.X11-unix")

@@ -99,12 +99,12 @@ void FrameBuffer::reset() {
   color_ = kWhite;
   fillPattern_ = kSolidFill;
   fillColor_ = kWhite;
-  ++generation_;
+  drawn({DrawCall::Op::kReset, {}, {}});
 }
 
 void FrameBuffer::clear() {
   pixels_.fill(kBackground);
-  ++generation_;
+  drawn({DrawCall::Op::kClear, {}, {}});
 }
 
 void FrameBuffer::setColor(int color) {
@@ -116,10 +116,14 @@ void FrameBuffer::setFillStyle(int pattern, int color) {
   fillColor_ = color & kColorMask;
 }
 
-void FrameBuffer::putPixel(int x, int y, int color) {
+void FrameBuffer::setPixel(int x, int y, int color) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
   pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(color & kColorMask);
-  ++generation_;
+}
+
+void FrameBuffer::putPixel(int x, int y, int color) {
+  setPixel(x, y, color);
+  drawn({DrawCall::Op::kPixel, {x, y}, {}});
 }
 
 void FrameBuffer::fillSpan(int y, int x1, int x2) {
@@ -148,13 +152,15 @@ void FrameBuffer::fillSpan(int y, int x1, int x2) {
 }
 
 void FrameBuffer::bar(int x1, int y1, int x2, int y2) {
+  const DrawCall call{DrawCall::Op::kBar, {x1, y1, x2, y2}, {}};
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   for (int y = std::max(y1, 0); y <= std::min(y2, kScreenHeight - 1); ++y) fillSpan(y, x1, x2);
-  ++generation_;
+  drawn(call);
 }
 
-void FrameBuffer::bar3d(int x1, int y1, int x2, int y2, int /*depth*/, bool /*top*/) {
+void FrameBuffer::bar3d(int x1, int y1, int x2, int y2, int depth, bool top) {
+  const DrawCall call{DrawCall::Op::kBar3D, {x1, y1, x2, y2, depth, top}, {}};
   // Only the front face: the game always passes depth 0.
   bar(x1, y1, x2, y2);
   if (x1 > x2) std::swap(x1, x2);
@@ -163,6 +169,7 @@ void FrameBuffer::bar3d(int x1, int y1, int x2, int y2, int /*depth*/, bool /*to
   drawLine(x2, y1, x2, y2);
   drawLine(x2, y2, x1, y2);
   drawLine(x1, y2, x1, y1);
+  drawn(call);
 }
 
 void FrameBuffer::drawLine(int x1, int y1, int x2, int y2) {
@@ -188,10 +195,11 @@ void FrameBuffer::drawLine(int x1, int y1, int x2, int y2) {
 
 void FrameBuffer::line(int x1, int y1, int x2, int y2) {
   drawLine(x1, y1, x2, y2);
-  ++generation_;
+  drawn({DrawCall::Op::kLine, {x1, y1, x2, y2}, {}});
 }
 
 void FrameBuffer::ellipse(int x, int y, int start_deg, int end_deg, int rx, int ry) {
+  const DrawCall call{DrawCall::Op::kEllipse, {x, y, start_deg, end_deg, rx, ry}, {}};
   rx = std::min(std::abs(rx), kMaxRadius);
   ry = std::min(std::abs(ry), kMaxRadius);
   // The arc runs counter-clockwise from start to end; a whole turn or more is
@@ -213,10 +221,11 @@ void FrameBuffer::ellipse(int x, int y, int start_deg, int end_deg, int rx, int 
       if (onArc(p[0], p[1])) plot(x + p[0], y + p[1]);
     }
   });
-  ++generation_;
+  drawn(call);
 }
 
 void FrameBuffer::fillEllipse(int x, int y, int rx, int ry) {
+  const DrawCall call{DrawCall::Op::kFillEllipse, {x, y, rx, ry}, {}};
   rx = std::min(std::abs(rx), kMaxRadius);
   ry = std::min(std::abs(ry), kMaxRadius);
   // Each row of the interior reaches as far as the outline does on that row;
@@ -241,10 +250,11 @@ void FrameBuffer::fillEllipse(int x, int y, int rx, int ry) {
     plot(x - dx, y + dy);
     plot(x + dx, y + dy);
   });
-  ++generation_;
+  drawn(call);
 }
 
 void FrameBuffer::outText(int x, int y, std::string_view cp866) {
+  const DrawCall call{DrawCall::Op::kText, {x, y}, cp866};
   for (char c : cp866) {
     const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(c)];
     for (int row = 0; row < 8; ++row) {
@@ -254,18 +264,17 @@ void FrameBuffer::outText(int x, int y, std::string_view cp866) {
     }
     x += 8;
   }
-  ++generation_;
+  drawn(call);
 }
 
 void FrameBuffer::drawConsoleCell(int x, int y, uint8_t cp866, int fg, int bg) {
   const uint8_t* glyph = kFont8x16[cp866];
   for (int row = 0; row < 16; ++row) {
     for (int col = 0; col < 8; ++col) {
-      int color = (glyph[row] & (0x80 >> col)) ? fg : bg;
-      putPixel(x + col, y + row, color);
+      setPixel(x + col, y + row, (glyph[row] & (0x80 >> col)) ? fg : bg);
     }
   }
-  ++generation_;
+  drawn({DrawCall::Op::kConsoleCell, {x, y, cp866, fg, bg}, {}});
 }
 
 }  // namespace quorvalent

@@ -34,6 +34,33 @@ inline constexpr int kLightMagenta = 13;
 inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 
+class FrameBuffer;
+
+// One drawing operation as it was called, for builds that check drawing.
+struct DrawCall {
+  enum class Op : uint8_t {
+    kReset,
+    kClear,
+    kBar,
+    kBar3D,
+    kLine,
+    kEllipse,
+    kFillEllipse,
+    kText,
+    kConsoleCell,
+    kPixel
+  };
+  Op op;
+  int args[6];
+  std::string_view text;
+};
+
+#ifdef QT_DRAW_CHECKS
+// Builds with drawing checks (the fuzz targets) call this after every
+// drawing operation; the game itself is built without it.
+inline void (*drawWatcher)(const FrameBuffer&, const DrawCall&) = nullptr;
+#endif
+
 // Fill patterns the game uses.
 inline constexpr int kEmptyFill = 0;
 inline constexpr int kSolidFill = 1;
@@ -89,6 +116,14 @@ class FrameBuffer {
     }
   }
   void drawLine(int x1, int y1, int x2, int y2);
+  void setPixel(int x, int y, int color);  // clipped
+  // After every drawing operation: pixels may have changed.
+  void drawn([[maybe_unused]] const DrawCall& call) {
+    ++generation_;
+#ifdef QT_DRAW_CHECKS
+    if (drawWatcher) drawWatcher(*this, call);
+#endif
+  }
 
   std::array<uint8_t, kScreenWidth * kScreenHeight> pixels_{};
   int color_ = 15;

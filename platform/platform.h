@@ -71,6 +71,7 @@ class Platform final : private InputSink, private KeySource {
   // For tests and tools.
   const FrameBuffer& frameBuffer() const { return fb_; }
   bool graphicsOpen() const { return graphicsOpen_; }
+  std::size_t queuedKeys() const { return keys_.size(); }
   int64_t nowMs() { return backend_.nowMs(); }
   void seedRandom(uint64_t seed) { random_.seed(seed); }
 

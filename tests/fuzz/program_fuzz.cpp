@@ -1,0 +1,280 @@
+// The whole program on the headless backend, driven by keys the fuzzer
+// chooses, with the program's invariants checked after every platform call.
+//
+// Input: 8 bytes of seed, then events of a time step byte and a key byte:
+// 0 then a scan code is a special key, 0xFE then a key position and its
+// modifiers goes through the keyboard translation, 0xFF 0xFF is Ctrl+Break,
+// any other byte is that character.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "game/tennis.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/pc_keys.h"
+#include "platform/platform.h"
+#include "tests/fuzz/draw_check.h"
+
+namespace quorvalent::fuzz {
+namespace {
+
+// Bounds on one run: a game with nothing to end it runs for ever.
+constexpr int64_t kQuietAfterLastKey_ms = 10'000;
+constexpr uint64_t kMaxBackendCalls = 20'000;
+
+uint64_t keyEvents = 0;
+uint64_t runs = 0;
+std::string logPath;
+
+int64_t stepMs(uint8_t step) {
+  if (step < 200) return step;                            // bursts and short gaps
+  if (step < 240) return (step - 199) * int64_t{500};     // frames
+  if (step < 255) return (step - 239) * int64_t{10'000};  // long gaps
+  return 600'000;                                         // ten minutes
+}
+
+// The results log as the rules say it must be at every moment.
+class LogChecker {
+ public:
+  void check(const GameState& s) {
+    struct stat st {};
+    if (::stat(logPath.c_str(), &st) != 0) {
+      if (!seen_.empty()) fail("tennis.dat has gone");
+    } else if (static_cast<std::size_t>(st.st_size) != seen_.size()) {
+      std::ifstream in(logPath, std::ios::binary);
+      const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (now.compare(0, seen_.size(), seen_) != 0) fail("tennis.dat: a logged line changed");
+      const std::string added = now.substr(seen_.size());
+      if (prev2_ == prev1_) {
+        fail("tennis.dat got a line after a game at %d : %d", prev2_, prev1_);
+      }
+      const std::string expected = line(s);
+      if (added != expected) {
+        fail("tennis.dat got \"%s\" (%zu bytes) after a game at %d : %d, not \"%s\"", added.c_str(),
+             added.size(), prev2_, prev1_, expected.c_str());
+      }
+      seen_ = now;
+      ++lines_;
+    } else if (prev2_ != prev1_ && s.score2 == 0 && s.score1 == 0 &&
+               !((prev2_ == 15 || prev1_ == 15) && s.command == '3')) {
+      // Only a game that reached 15 with "3" in force goes on into training unlogged.
+      fail("a game ended at %d : %d and tennis.dat has no line for it", prev2_, prev1_);
+    }
+    if (s.score2 < 0 || s.score2 > 15 || s.score1 < 0 || s.score1 > 15) {
+      fail("scores %d : %d outside 0 ... 15", s.score2, s.score1);
+    }
+    prev2_ = s.score2;
+    prev1_ = s.score1;
+  }
+  int lines() const { return lines_; }
+
+ private:
+  // "Выиграл NAME со счётом S2 | S1" CR LF, in code page 866.
+  std::string line(const GameState& s) const {
+    std::string out = "\x82\xEB\xA8\xA3\xE0\xA0\xAB ";
+    out += (prev2_ < prev1_ ? s.name1 : s.name2).view();
+    out += " \xE1\xAE \xE1\xE7\xF1\xE2\xAE\xAC ";
+    out += std::to_string(prev2_) + " | " + std::to_string(prev1_) + "\r\n";
+    return out;
+  }
+
+  std::string seen_;
+  int16_t prev2_ = 0;
+  int16_t prev1_ = 0;
+  int lines_ = 0;
+};
+
+// Passes every call on to the headless backend and checks the invariants
+// after each one.
+class CheckingBackend final : public Backend, private InputSink {
+ public:
+  explicit CheckingBackend(HeadlessBackend& inner, int64_t last_key_ms)
+      : inner_(inner), lastKey_ms_(last_key_ms) {}
+  void watch(Tennis* tennis, DrawChecker* drawing) {
+    tennis_ = tennis;
+    drawing_ = drawing;
+  }
+
+  bool openScreen(std::string& error) override {
+    const bool open = inner_.openScreen(error);
+    started_ = true;
+    after();
+    return open;
+  }
+  void closeScreen() override {
+    inner_.closeScreen();
+    after();
+  }
+  int64_t nowMs() override { return inner_.nowMs(); }
+  void poll(const FrameBuffer& fb, InputSink& sink) override {
+    sink_ = &sink;
+    inner_.poll(fb, *this);
+    after();
+  }
+  void idle(const FrameBuffer& fb, InputSink& sink) override {
+    sink_ = &sink;
+    inner_.idle(fb, *this);
+    after();
+  }
+  void waitForInput(const FrameBuffer& fb, InputSink& sink) override {
+    sink_ = &sink;
+    inner_.waitForInput(fb, *this);
+    after();
+  }
+  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override {
+    sink_ = &sink;
+    inner_.waitUntil(deadline_ms, fb, *this);
+    after();
+  }
+  void setTone(int freq_hz) override {
+    if (freq_hz != 0 && freq_hz <= 18) fail("tone %d Hz reached the speaker", freq_hz);
+    inner_.setTone(freq_hz);
+    after();
+  }
+  uint64_t clockSeed() override { return inner_.clockSeed(); }
+  void writeConsole(std::string_view utf8) override {
+    inner_.writeConsole(utf8);
+    after();
+  }
+  void writeError(std::string_view utf8) override {
+    inner_.writeError(utf8);
+    after();
+  }
+
+  LogChecker log;
+
+ private:
+  void keyPressed(PcKey key) override {
+    ++keyEvents;
+    const std::size_t before = queued();
+    sink_->keyPressed(key);
+    const std::size_t after = queued();
+    if (after > KeyQueue::kCapacity) fail("%zu keys queued", after);
+    if (after != (before == KeyQueue::kCapacity ? before : before + 1)) {
+      fail("a key pressed with %zu queued left %zu queued", before, after);
+    }
+  }
+  void breakPressed() override {
+    ++keyEvents;
+    sink_->breakPressed();
+  }
+  std::size_t queued() const { return tennis_->platform.queuedKeys(); }
+
+  void after() {
+    if (!started_ || tennis_ == nullptr) return;
+    const GameState& s = tennis_->state;
+    if (s.racket1X < 0 || s.racket1X > 590 || s.racket2X < 0 || s.racket2X > 590) {
+      fail("rackets at x %d and %d, outside 0 ... 590", s.racket1X, s.racket2X);
+    }
+    if (s.racket1Y < 280 || s.racket1Y > 470) fail("bottom racket at y %d", s.racket1Y);
+    if (s.racket2Y < 10 || s.racket2Y > 200) fail("top racket at y %d", s.racket2Y);
+    if (queued() > KeyQueue::kCapacity) fail("%zu keys queued", queued());
+    drawing_->settle();
+    log.check(s);
+    // Nothing ends a game but its keys: stop a run that no key will reach again.
+    if (++calls_ > kMaxBackendCalls ||
+        (inner_.scriptDone() && inner_.nowMs() > lastKey_ms_ + kQuietAfterLastKey_ms)) {
+      throw ProgramExit{kExitScriptEnded};
+    }
+  }
+
+  HeadlessBackend& inner_;
+  InputSink* sink_ = nullptr;
+  Tennis* tennis_ = nullptr;
+  DrawChecker* drawing_ = nullptr;
+  int64_t lastKey_ms_;
+  bool started_ = false;
+  uint64_t calls_ = 0;
+};
+
+// Schedules the input's events; returns the time of the last one.
+int64_t scheduleInput(HeadlessBackend& backend, const uint8_t* data, std::size_t size) {
+  std::size_t i = 8;
+  int64_t t = 0;
+  while (i + 1 < size) {
+    t += stepMs(data[i++]);
+    const uint8_t k = data[i++];
+    if (k == 0) {
+      backend.scheduleKey(t, specialKey(i < size ? data[i++] : 0));
+    } else if (k == 0xFE && i + 1 < size) {
+      const uint8_t usage = data[i++];
+      const uint8_t m = data[i++];
+      const TranslatedKey key =
+          translateKeyDown(usage, KeyMods{(m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0});
+      if (key.action == KeyAction::kKey) backend.scheduleKey(t, key.key);
+      if (key.action == KeyAction::kBreak) backend.scheduleBreak(t);
+    } else if (k == 0xFF && i < size && data[i] == 0xFF) {
+      ++i;
+      backend.scheduleBreak(t);
+    } else {
+      backend.scheduleKey(t, characterKey(k));
+    }
+  }
+  return t;
+}
+
+void report() {
+  std::fprintf(stderr, "fuzz_program: %llu runs, %llu key events\n",
+               static_cast<unsigned long long>(runs), static_cast<unsigned long long>(keyEvents));
+}
+
+}  // namespace
+}  // namespace quorvalent::fuzz
+
+using namespace quorvalent;
+using namespace quorvalent::fuzz;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/fuzz-program-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) fail("cannot make a directory for tennis.dat");
+  logPath = dir + "/tennis.dat";
+  std::atexit([] {
+    report();
+    ::unlink(logPath.c_str());
+    ::rmdir(logPath.substr(0, logPath.rfind('/')).c_str());
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  ++runs;
+  uint64_t seed = 0;
+  for (std::size_t i = 0; i < 8 && i < size; ++i) seed |= uint64_t{data[i]} << (8 * i);
+  ::unlink(logPath.c_str());
+
+  HeadlessBackend inner(seed);
+  const int64_t last_key_ms = scheduleInput(inner, data, size);
+  int status = 0;
+  int lines = 0;
+  {
+    DrawChecker drawing;
+    CheckingBackend backend(inner, last_key_ms);
+    Platform platform(backend);
+    Tennis tennis(platform);
+    tennis.resultsLogPath = logPath;
+    backend.watch(&tennis, &drawing);
+    try {
+      tennis.RunProgram();
+      status = tennis.exitStatus();
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    }
+    backend.log.check(tennis.state);
+    lines = backend.log.lines();
+    drawing.settle();
+    backend.watch(nullptr, nullptr);
+  }
+  if (status != 0 && status != 1 && status != 255 && status != kExitScriptEnded) {
+    fail("exit status %d", status);
+  }
+  if (status == 1) fail("status 1 with a writable tennis.dat: %s", inner.errors().c_str());
+  (void)lines;
+  return 0;
+}

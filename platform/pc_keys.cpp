@@ -232,4 +232,15 @@ std::optional<int> hidUsageForName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> nameForHidUsage(int usage) {
+  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
+  static constexpr std::string_view kDigits = "1234567890";
+  if (usage >= hid::kA && usage < hid::kA + 26) return kLetters.substr(usage - hid::kA, 1);
+  if (usage >= hid::k1 && usage <= hid::k0) return kDigits.substr(usage - hid::k1, 1);
+  for (const NamedKey& key : kNames) {
+    if (key.usage == usage) return key.name;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorvalent

@@ -76,5 +76,7 @@ TranslatedKey translateKeyDown(int hid_usage, KeyMods mods);
 // Ctrl it breaks), a single letter (either case) or digit. Other names are
 // matched exactly.
 std::optional<int> hidUsageForName(std::string_view name);
+// The name hidUsageForName takes for a key (a letter in lower case), if any.
+std::optional<std::string_view> nameForHidUsage(int usage);
 
 }  // namespace quorvalent

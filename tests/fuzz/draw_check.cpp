@@ -90,11 +90,11 @@ void DrawChecker::record(const FrameBuffer& fb, const DrawCall& call) {
   if (onCall) onCall(call, box);
   if (fb_ != nullptr && fb_ != &fb) fail("drawing on two screens at once");
   fb_ = &fb;
-  if (pendingCount_ == kMaxPending) settle();
   Drawn& drawn = pending_[pendingCount_++];
   drawn.call = call;
   drawn.call.text = {};  // the text may not outlive the call
   drawn.box = box;
+  if (pendingCount_ == kMaxPending) settle();
 }
 
 // Eight pixels at a time: this runs over the whole screen every frame.

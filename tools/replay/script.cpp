@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/cp866.h"
 #include "platform/pc_keys.h"
@@ -253,7 +254,75 @@ std::vector<ScriptEvent> parseLine(std::string_view line, int line_number, int64
   return events;
 }
 
+// A character key as a quoted string.
+std::string quotedCharacter(uint8_t byte) {
+  if (byte == '"' || byte == '\\') return std::string("\"\\") + static_cast<char>(byte) + '"';
+  if (byte >= 0x20 && byte < 0x7F) return std::string("\"") + static_cast<char>(byte) + '"';
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("\"\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF] + '"';
+}
+
+// The shortest name and modifiers that give a key.
+std::optional<std::string> keyName(PcKey key) {
+  struct Named {
+    PcKey key;
+    std::string name;
+  };
+  static const std::vector<Named> kNamed = [] {
+    std::vector<Named> named;
+    constexpr std::array<KeyMods, 8> kCombinations = {{{},
+                                                       {true, false, false},
+                                                       {false, true, false},
+                                                       {false, false, true},
+                                                       {true, true, false},
+                                                       {true, false, true},
+                                                       {false, true, true},
+                                                       {true, true, true}}};
+    for (const KeyMods& mods : kCombinations) {
+      for (int usage = 0; usage < 256; ++usage) {
+        const auto name = nameForHidUsage(usage);
+        const TranslatedKey translated = translateKeyDown(usage, mods);
+        if (!name || translated.action != KeyAction::kKey) continue;
+        std::string token;
+        if (mods.ctrl) token += "Ctrl+";
+        if (mods.alt) token += "Alt+";
+        if (mods.shift) token += "Shift+";
+        named.push_back({translated.key, token + std::string(*name)});
+      }
+    }
+    return named;
+  }();
+  for (const Named& named : kNamed) {
+    if (named.key == key) return named.name;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string printScript(const std::vector<ScriptEvent>& events) {
+  std::string text;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const ScriptEvent& event = events[i];
+    if (i == 0 || events[i - 1].at_ms != event.at_ms) {
+      if (i != 0) text += '\n';
+      text += std::to_string(event.at_ms);
+    }
+    text += ' ';
+    if (event.isBreak) {
+      text += "Ctrl+Break";
+    } else if (event.key.ascii != 0 && event.key.scan == 0) {
+      text += quotedCharacter(event.key.ascii);
+    } else if (const auto name = keyName(event.key)) {
+      text += *name;
+    } else {
+      throw std::invalid_argument("no key name gives " + std::to_string(event.key.ascii) + " " +
+                                  std::to_string(event.key.scan));
+    }
+  }
+  if (!events.empty()) text += '\n';
+  return text;
+}
 
 ParsedScript parseScript(std::string_view text) {
   ParsedScript script;

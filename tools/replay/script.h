@@ -31,4 +31,9 @@ struct ParsedScript {
 // with any bad line gives no events.
 ParsedScript parseScript(std::string_view text);
 
+// The events as a script that parses back to them: one line per moment,
+// characters as quoted strings, other keys by name. Throws
+// std::invalid_argument for a key no script can write.
+std::string printScript(const std::vector<ScriptEvent>& events);
+
 }  // namespace quorvalent::replay

@@ -139,6 +139,8 @@ const BadCase kBadCases[] = {
     {"QuoteInsideName", "100 a\"b\"", "put a space before", 1},
     {"TimeGoesBack", "200 a\n\n100 b", "before the previous line's 200", 3},
     {"TooFar", "1000000000001 a", "too far", 1},
+    {"RelativeTooFar", "999999999999 a\n+2 b", "too far", 2},
+    {"RelativeOverflow", "1000000000000 a\n+9223372036854775807 b", "too far", 2},
     {"Pause", "5 Pause", "cannot use it", 1},
 };
 

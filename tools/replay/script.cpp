@@ -202,10 +202,11 @@ int64_t parseTime(std::string_view token, int64_t previous_ms) {
     throw LineError{"'" + std::string(token) +
                     "' is not a time (milliseconds, or +milliseconds after the previous line)"};
   }
-  const int64_t at_ms = relative ? previous_ms + value : value;
-  if (value > kMaxTime_ms || at_ms > kMaxTime_ms) {
+  // Checked before adding: value may be anything up to INT64_MAX.
+  if (value > kMaxTime_ms || (relative && value > kMaxTime_ms - previous_ms)) {
     throw LineError{"the time " + std::string(token) + " is too far off"};
   }
+  const int64_t at_ms = relative ? previous_ms + value : value;
   if (at_ms < previous_ms) {
     throw LineError{"the time " + std::to_string(at_ms) + " is before the previous line's " +
                     std::to_string(previous_ms)};

@@ -155,5 +155,22 @@ TEST(Script, EveryBadLineIsReported) {
   EXPECT_TRUE(script.events.empty());
 }
 
+TEST(Script, PrintedBackParsesToTheSameKeys) {
+  const ParsedScript script = parseScript(
+      "0 Space \"Пётр \\\"q\\\" \\\\\" Enter Tab Backspace\n"
+      "+500 Ctrl+Q Alt+W Shift+Tab F12 Up Ctrl+Left \"\\x01\\xFF\"\n"
+      "+500 Ctrl+Break\n");
+  ASSERT_TRUE(script.ok()) << script.errors.front();
+  const std::string printed = printScript(script.events);
+  const ParsedScript again = parseScript(printed);
+  ASSERT_TRUE(again.ok()) << again.errors.front() << "\n" << printed;
+  // Lines differ: the printed script has one per moment.
+  auto withoutLines = [](std::vector<ScriptEvent> events) {
+    for (ScriptEvent& e : events) e.line = 0;
+    return events;
+  };
+  EXPECT_EQ(withoutLines(again.events), withoutLines(script.events)) << printed;
+}
+
 }  // namespace
 }  // namespace quorvalent::replay

@@ -1,5 +1,8 @@
 #include "program/results_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -14,10 +17,19 @@ std::string reason(int error_number) {
 
 bool ResultsLog::create(const std::string& path, std::string& error) {
   close();
-  errno = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
+  // Without O_NONBLOCK a FIFO that nothing reads would hold the game here
+  // for ever; with it, such a FIFO fails at once (ENXIO). Once open, writes
+  // block as usual.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno == ENXIO ? reason(errno) + " (a FIFO that no program reads)" : reason(errno);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ||
+      (file_ = ::fdopen(fd, "wb")) == nullptr) {
     error = reason(errno);
+    ::close(fd);
     return false;
   }
   return true;

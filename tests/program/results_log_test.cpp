@@ -1,6 +1,9 @@
 #include "program/results_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -55,6 +58,36 @@ TEST_F(ResultsLogTest, AWriteThatCannotReachTheDiskFailsWithTheSystemsReason) {
   ASSERT_TRUE(log_.create("/dev/full", error_)) << error_;
   EXPECT_FALSE(log_.appendLine("line", error_));
   EXPECT_EQ(error_, "No space left on device");
+}
+
+TEST_F(ResultsLogTest, AFifoThatNothingReadsFailsAtOnce) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  EXPECT_FALSE(log_.create(path_, error_));
+  EXPECT_EQ(error_, "No such device or address (a FIFO that no program reads)");
+  EXPECT_FALSE(log_.isOpen());
+}
+
+TEST_F(ResultsLogTest, AFifoWithAReaderGetsTheLines) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(log_.create(path_, error_)) << error_;
+  ASSERT_TRUE(log_.appendLine("one", error_)) << error_;
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 5);
+  EXPECT_STREQ(got, "one\r\n");
+  close(reader);
+}
+
+TEST_F(ResultsLogTest, ASymbolicLinkIsFollowed) {
+  const std::filesystem::path elsewhere = dir_ / "elsewhere.dat";
+  writeFile(elsewhere, "old\r\n");
+  std::filesystem::create_symlink(elsewhere, path_);
+  ASSERT_TRUE(log_.create(path_, error_)) << error_;
+  ASSERT_TRUE(log_.appendLine("one", error_)) << error_;
+  log_.close();
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(bytes(), "one\r\n");
 }
 
 TEST_F(ResultsLogTest, AppendingWithoutAFileFails) {

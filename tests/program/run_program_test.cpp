@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "program/results_log.h"
@@ -198,18 +200,32 @@ TEST_F(ProgramTest, CtrlQAsTheLastKeyOfAGameThatReachesFifteenEndsTheRun) {
 
 // --- failures ---
 
-TEST_F(ProgramTest, ALogThatCannotBeCreatedStopsBeforeAnyScreen) {
+// A log that cannot be created stops the run before any screen.
+class UncreatableLogTest : public ProgramTest {
+ protected:
+  void expectStopBeforeAnyScreen(std::string_view reason) {
+    passTitles();
+    key(kCtrlQKey);
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(backend.errors().find("tennis.dat"), std::string::npos) << backend.errors();
+    EXPECT_NE(backend.errors().find(reason), std::string::npos) << backend.errors();
+    EXPECT_EQ(backend.console(), "");
+    EXPECT_TRUE(watcher.reads().empty());  // no title screen waited for a key
+    EXPECT_FALSE(platform.graphicsOpen());
+  }
+};
+
+TEST_F(UncreatableLogTest, InAPathThroughAFile) {
   const auto blocker = scratch / "not-a-directory";
   test_support::writeFile(blocker, "x");
   tennis.resultsLogPath = (blocker / "tennis.dat").string();
-  passTitles();
-  key(kCtrlQKey);
-  EXPECT_EQ(run(), 1);
-  EXPECT_NE(backend.errors().find("tennis.dat"), std::string::npos) << backend.errors();
-  EXPECT_NE(backend.errors().find("Not a directory"), std::string::npos) << backend.errors();
-  EXPECT_EQ(backend.console(), "");
-  EXPECT_TRUE(watcher.reads().empty());  // no title screen waited for a key
-  EXPECT_FALSE(platform.graphicsOpen());
+  expectStopBeforeAnyScreen("Not a directory");
+}
+
+// Rather than wait for ever for a reader before any window opens.
+TEST_F(UncreatableLogTest, AsAFifoThatNothingReads) {
+  ASSERT_EQ(mkfifo(tennis.resultsLogPath.c_str(), 0600), 0);
+  expectStopBeforeAnyScreen("a FIFO that no program reads");
 }
 
 TEST_F(ProgramTest, AFailedWriteIsReportedOnceAndTheRunGoesOn) {

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "game/tennis.h"
+#include "program/tennis_program.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/pc_keys.h"
 #include "platform/platform.h"
@@ -96,7 +96,7 @@ class CheckingBackend final : public Backend, private InputSink {
  public:
   explicit CheckingBackend(HeadlessBackend& inner, int64_t last_key_ms)
       : inner_(inner), lastKey_ms_(last_key_ms) {}
-  void watch(Tennis* tennis, DrawChecker* drawing) {
+  void watch(TennisProgram* tennis, DrawChecker* drawing) {
     tennis_ = tennis;
     drawing_ = drawing;
   }
@@ -186,7 +186,7 @@ class CheckingBackend final : public Backend, private InputSink {
 
   HeadlessBackend& inner_;
   InputSink* sink_ = nullptr;
-  Tennis* tennis_ = nullptr;
+  TennisProgram* tennis_ = nullptr;
   DrawChecker* drawing_ = nullptr;
   int64_t lastKey_ms_;
   bool started_ = false;
@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     DrawChecker drawing;
     CheckingBackend backend(inner, last_key_ms);
     Platform platform(backend);
-    Tennis tennis(platform);
+    TennisProgram tennis(platform);
     tennis.resultsLogPath = logPath;
     backend.watch(&tennis, &drawing);
     try {

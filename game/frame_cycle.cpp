@@ -50,18 +50,6 @@ void Tennis::DrawNet() {
   platform.Bar(kNetLeft, kNetTop, kCourtRight, kNetBottom);
 }
 
-void Tennis::DrawRacket1() {
-  platform.SetFillStyle(kInterleaveFill, kRacketColor);
-  platform.Bar(state.racket1X, state.racket1Y, state.racket1X + kRacketWidth,
-               state.racket1Y + kRacketThickness);
-}
-
-void Tennis::DrawRacket2() {
-  platform.SetFillStyle(kInterleaveFill, kRacketColor);
-  platform.Bar(state.racket2X, state.racket2Y, state.racket2X + kRacketWidth,
-               state.racket2Y - kRacketThickness);
-}
-
 // Solid white inside, outline in the colour in force.
 void Tennis::DrawBall() {
   platform.SetFillStyle(kSolidFill, kBallColor);

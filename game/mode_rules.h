@@ -15,17 +15,18 @@ struct Rect {
 };
 
 // A stretch of the racket, from the previous zone's end + 1 to lastO
-// (o = ball x minus the racket's left end), and what it does to the ball.
+// (o = ball x minus the racket's left end), and what it does to the ball:
+// the vertical speed away from the racket, and the sideways step.
 struct HitZone {
   int16_t lastO;
   bool deflects;
-  int16_t ballDY;
+  int16_t speed;
   bool keepsDX;
   int16_t ballDX;
 };
 
-// How the bottom racket hits: its zones, the offsets 1 ... lastBeepO that
-// beep, and whether a beep consumes the hit command.
+// How the rackets hit: their zones, the offsets 1 ... lastBeepO that beep,
+// and whether a beep consumes the hit command.
 struct HitRules {
   std::span<const HitZone> zones;
   int16_t lastBeepO;

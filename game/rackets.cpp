@@ -1,4 +1,6 @@
-// The racket keys, erasing and moving the rackets, and the hits.
+// The racket keys, drawing, erasing and moving the rackets, and the hits:
+// one implementation over a description of each racket.
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -8,14 +10,65 @@
 
 namespace quorvalent {
 
+// One racket: its fields in the state, its keys, how far it may be lifted,
+// and which way its face looks (-1 up the screen, +1 down). The face is the
+// edge at its Y; the racket is drawn from there away from the net.
+struct Racket {
+  int16_t GameState::*x;
+  int16_t GameState::*y;
+  int16_t GameState::*dx;
+  uint8_t rightKey;
+  uint8_t leftKey;
+  std::span<const uint8_t> stopKeys;
+  uint8_t upKey;
+  uint8_t downKey;
+  int16_t highestY;
+  int16_t lowestY;
+  int16_t facing;
+};
+
 namespace {
 
-void Deflect(GameState& state, std::span<const HitZone> table, int o) {
+constexpr std::array<uint8_t, 2> kRacket1StopKeys = {kBackspaceKey, '5'};
+constexpr std::array<uint8_t, 1> kRacket2StopKeys = {'q'};
+
+// Player 1, at the bottom, on the keypad's digits.
+constexpr Racket kRacket1 = {
+    .x = &GameState::racket1X,
+    .y = &GameState::racket1Y,
+    .dx = &GameState::racket1DX,
+    .rightKey = '6',
+    .leftKey = '4',
+    .stopKeys = kRacket1StopKeys,
+    .upKey = '8',
+    .downKey = '2',
+    .highestY = kRacket1HighestY,
+    .lowestY = kRacket1LowestY,
+    .facing = -1,
+};
+
+// Player 2, at the top, on the letters of the left hand.
+constexpr Racket kRacket2 = {
+    .x = &GameState::racket2X,
+    .y = &GameState::racket2Y,
+    .dx = &GameState::racket2DX,
+    .rightKey = 'f',
+    .leftKey = 's',
+    .stopKeys = kRacket2StopKeys,
+    .upKey = 'e',
+    .downKey = 'd',
+    .highestY = kRacket2HighestY,
+    .lowestY = kRacket2LowestY,
+    .facing = 1,
+};
+
+// The zone's speed sends the ball away from the racket's face.
+void Deflect(GameState& state, std::span<const HitZone> table, int16_t facing, int o) {
   if (o < 0 || o > kRacketWidth) return;
   for (const HitZone& zone : table) {
     if (o > zone.lastO) continue;
     if (zone.deflects) {
-      state.ballDY = zone.ballDY;
+      state.ballDY = static_cast<int16_t>(facing * zone.speed);
       if (!zone.keepsDX) state.ballDX = zone.ballDX;
     }
     return;
@@ -33,117 +86,112 @@ void Tennis::PaintBallOver() {
   platform.FillEllipse(state.ballX, state.ballY, kBallRadius, kBallRadius);
 }
 
-// Each test reads the command as the row before may have left it. Speed and
-// stop keys are not consumed, so their paint-over repeats in every frame the
-// key stays in force; that is intended.
-void Tennis::Racket1Keys() {
-  if (state.command == '6') {
+// Right, left, stop, up, down, in this order: each test reads the command as
+// the one before may have left it. Speed and stop keys are not consumed, so
+// their paint-over repeats in every frame the key stays in force; that is
+// intended.
+void Tennis::RacketKeys(const Racket& racket) {
+  int16_t& y = state.*racket.y;
+  int16_t& dx = state.*racket.dx;
+  if (state.command == racket.rightKey) {
     PaintBallOver();
-    state.racket1DX = kRacketStep;
+    dx = kRacketStep;
   }
-  if (state.command == '4') {
+  if (state.command == racket.leftKey) {
     PaintBallOver();
-    state.racket1DX = -kRacketStep;
+    dx = -kRacketStep;
   }
-  if (state.command == kBackspaceKey || state.command == '5') {
+  if (std::ranges::find(racket.stopKeys, state.command) != racket.stopKeys.end()) {
     PaintBallOver();
-    state.racket1DX = 0;
+    dx = 0;
   }
-  if (state.command == '8') {
+  if (state.command == racket.upKey) {
     PaintBallOver();
-    EraseRacket1();
-    state.racket1Y -= kRacketLift;
+    EraseRacket(racket);
+    y -= kRacketLift;
     state.command = NoCommand;
-    if (state.racket1Y < kRacket1HighestY) state.racket1Y = kRacket1HighestY;
+    if (y < racket.highestY) y = racket.highestY;
   }
-  if (state.command == '2') {
+  if (state.command == racket.downKey) {
     PaintBallOver();
-    EraseRacket1();
-    state.racket1Y += kRacketLift;
+    EraseRacket(racket);
+    y += kRacketLift;
     state.command = NoCommand;
-    if (state.racket1Y > kRacket1LowestY) state.racket1Y = kRacket1LowestY;
+    if (y > racket.lowestY) y = racket.lowestY;
   }
 }
 
+void Tennis::Racket1Keys() {
+  RacketKeys(kRacket1);
+}
+
 void Tennis::Racket2Keys() {
-  if (state.command == 'f') {
-    PaintBallOver();
-    state.racket2DX = kRacketStep;
-  }
-  if (state.command == 's') {
-    PaintBallOver();
-    state.racket2DX = -kRacketStep;
-  }
-  if (state.command == 'q') {
-    PaintBallOver();
-    state.racket2DX = 0;
-  }
-  if (state.command == 'e') {
-    PaintBallOver();
-    EraseRacket2();
-    state.racket2Y -= kRacketLift;
-    state.command = NoCommand;
-    if (state.racket2Y < kRacket2HighestY) state.racket2Y = kRacket2HighestY;
-  }
-  if (state.command == 'd') {
-    PaintBallOver();
-    EraseRacket2();
-    state.racket2Y += kRacketLift;
-    state.command = NoCommand;
-    if (state.racket2Y > kRacket2LowestY) state.racket2Y = kRacket2LowestY;
-  }
+  RacketKeys(kRacket2);
+}
+
+void Tennis::DrawRacket(const Racket& racket) {
+  const int16_t x = state.*racket.x;
+  const int16_t y = state.*racket.y;
+  platform.SetFillStyle(kInterleaveFill, kRacketColor);
+  platform.Bar(x, y, x + kRacketWidth, y - racket.facing * kRacketThickness);
+}
+
+void Tennis::DrawRacket1() {
+  DrawRacket(kRacket1);
+}
+
+void Tennis::DrawRacket2() {
+  DrawRacket(kRacket2);
 }
 
 // Only a racket on the court is painted green; elsewhere the margins take it
 // away. Either way the fill left in force is what later paint-overs use.
-void Tennis::EraseRacket1() {
-  if (kEraseLeftmostX <= state.racket1X && state.racket1X <= kEraseRightmostX &&
-      kEraseTopY <= state.racket1Y && state.racket1Y <= kEraseBottomY) {
+void Tennis::EraseRacket(const Racket& racket) {
+  const int16_t x = state.*racket.x;
+  const int16_t y = state.*racket.y;
+  if (kEraseLeftmostX <= x && x <= kEraseRightmostX && kEraseTopY <= y && y <= kEraseBottomY) {
     platform.SetFillStyle(kSolidFill, kCourtColor);
-    platform.Bar(state.racket1X, state.racket1Y, state.racket1X + kRacketWidth,
-                 state.racket1Y + kRacketThickness);
+    platform.Bar(x, y, x + kRacketWidth, y - racket.facing * kRacketThickness);
   }
+}
+
+void Tennis::EraseRacket1() {
+  EraseRacket(kRacket1);
 }
 
 void Tennis::EraseRacket2() {
-  if (kEraseLeftmostX <= state.racket2X && state.racket2X <= kEraseRightmostX &&
-      kEraseTopY <= state.racket2Y && state.racket2Y <= kEraseBottomY) {
-    platform.SetFillStyle(kSolidFill, kCourtColor);
-    platform.Bar(state.racket2X, state.racket2Y, state.racket2X + kRacketWidth,
-                 state.racket2Y - kRacketThickness);
-  }
+  EraseRacket(kRacket2);
 }
 
-// Upper bound first. The speed is kept, so a racket driven into a side stays
-// there until another key turns it round.
+// Upper bound first, the bottom racket first. The speed is kept, so a racket
+// driven into a side stays there until another key turns it round.
 void Tennis::ClampRackets() {
-  if (state.racket1X > kRacketMaxX) state.racket1X = kRacketMaxX;
-  if (state.racket1X < 0) state.racket1X = 0;
-  if (state.racket2X > kRacketMaxX) state.racket2X = kRacketMaxX;
-  if (state.racket2X < 0) state.racket2X = 0;
+  for (const Racket& racket : {kRacket1, kRacket2}) {
+    int16_t& x = state.*racket.x;
+    if (x > kRacketMaxX) x = kRacketMaxX;
+    if (x < 0) x = 0;
+  }
 }
 
 // The hit command stays in force until something replaces it, so a player
 // may press it early.
-void Tennis::HitRacket1() {
-  if (!Level(state.racket1Y, state.ballY)) return;
+void Tennis::HitRacket(const Racket& racket) {
+  if (!Level(state.*racket.y, state.ballY)) return;
   const HitRules& hits = rules_->hits;
-  const int o = state.ballX - state.racket1X;
-  Deflect(state, hits.zones, o);
+  const int o = state.ballX - state.*racket.x;
+  Deflect(state, hits.zones, racket.facing, o);
   if (o >= 1 && o <= hits.lastBeepO) {
     Sound(kHitTone_hz, kHitTone_ms);
     if (hits.consumesHit) state.command = NoCommand;
   }
 }
 
+void Tennis::HitRacket1() {
+  HitRacket(kRacket1);
+}
+
 void Tennis::HitRacket2() {
-  if (!Level(state.racket2Y, state.ballY)) return;
-  const int o = state.ballX - state.racket2X;
-  Deflect(state, kTopRacketHits, o);
-  if (o >= 1 && o <= kRacketWidth) {
-    Sound(kHitTone_hz, kHitTone_ms);
-    state.command = NoCommand;
-  }
+  HitRacket(kRacket2);
 }
 
 }  // namespace quorvalent

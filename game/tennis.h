@@ -6,6 +6,9 @@
 
 namespace quorvalent {
 
+// One racket's description (rackets.cpp).
+struct Racket;
+
 // The game: one GameState and the parameterless routines that share it. The
 // program flow around it (program/) builds on this class.
 class Tennis {
@@ -36,8 +39,6 @@ class Tennis {
   void DrawTwoPlayerScene();
   void DrawTrainingScene();
   void DrawNet();
-  void DrawRacket1();
-  void DrawRacket2();
   void DrawBall();
   void DrawScoreTexts();
   void ClearMargins();
@@ -45,15 +46,22 @@ class Tennis {
   // The speaker sounds freq_hz for length_ms while the game waits.
   void Sound(int freq_hz, int length_ms);
 
-  // Rackets and hits (rackets.cpp).
+  // Rackets and hits (rackets.cpp), each routine of a racket a call into
+  // one implementation over that racket's description.
   void PaintBallOver();
   void Racket1Keys();
   void Racket2Keys();
+  void DrawRacket1();
+  void DrawRacket2();
   void EraseRacket1();
   void EraseRacket2();
   void ClampRackets();
   void HitRacket1();
   void HitRacket2();
+  void RacketKeys(const Racket& racket);
+  void DrawRacket(const Racket& racket);
+  void EraseRacket(const Racket& racket);
+  void HitRacket(const Racket& racket);
 
   // The modes' own steps.
   void WallBounce();

@@ -35,7 +35,7 @@ constinit const ModeRules Tennis::kTwoPlayerRules = {
     .marginBars = kTwoPlayerBars,
     .marginLines = kTwoPlayerLines,
     .topRacketPlays = true,
-    .hits = {kBottomRacketHits, kRacketWidth, true},
+    .hits = {kTwoPlayerHits, kRacketWidth, true},
     .beforePaintOver = &Tennis::HitRacket2OrPaintOver,
     .topRacketMoves = true,
     // Past a side line the point goes to the player on whose half the ball

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/test_files.h"
+
 namespace quorvalent::replay {
 namespace {
 
@@ -82,7 +84,8 @@ TEST_F(TraceLines, ByteValuesAboveAsciiAreNumbers) {
 }
 
 TEST_F(TraceLines, AFrameAskedForBeforeTheFirstOneIsAnError) {
-  trace.writeFramesAt(testing::TempDir(), {400});
+  const test_support::ScratchDir scratch("frame-at");
+  trace.writeFramesAt(scratch.path().string(), {400});
   EXPECT_THROW(trace.onDelay(500, 500), ReplayError);
 }
 

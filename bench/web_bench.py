@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The page's figures, in a headless Chromium on this machine:
+
+- the size of build/web, file by file and gzipped (as a server would send it);
+- the time from loading the page to the logo on the canvas (the page marks its
+  first picture), the first load and the median of the loads after it;
+- the CPU that Chromium's processes use while the game waits: at the logo
+  before any key, and in the menu (sound started by then), each over
+  --seconds, as a share of one core.
+
+    bench/web_bench.py [--site build/web] [--loads 5] [--seconds 10]
+"""
+
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+
+from browser import Browser, Site  # noqa: E402
+from harness import wait_for  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def sizes(site):
+    total = total_gz = 0
+    for name in sorted(os.listdir(site)):
+        with open(os.path.join(site, name), "rb") as f:
+            data = f.read()
+        gz = len(gzip.compress(data, 9))
+        total += len(data)
+        total_gz += gz
+        print(f"{name:12} {len(data):8} bytes, gzip -9 {gz:8}")
+    print(f"{'all':12} {total:8} bytes, gzip -9 {total_gz:8}")
+
+
+def process_tree(root_pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    out, todo = [], [root_pid]
+    while todo:
+        pid = todo.pop()
+        out.append(pid)
+        todo.extend(children.get(pid, []))
+    return out
+
+
+def cpu_ticks(pids):
+    """Ticks of user and system time: all of them, and the renderers' (the tab)."""
+    total = renderer = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                is_renderer = b"--type=renderer" in f.read()
+        except OSError:
+            continue
+        ticks = int(fields[11]) + int(fields[12])
+        total += ticks
+        if is_renderer:
+            renderer += ticks
+    return total, renderer
+
+
+def measure_cpu(browser, seconds, what):
+    pids = process_tree(browser.chromium.pid)
+    before, start = cpu_ticks(pids), time.monotonic()
+    time.sleep(seconds)
+    after, elapsed = cpu_ticks(pids), time.monotonic() - start
+    share = [(a - b) / CLOCK_TICKS / elapsed * 100 for a, b in zip(after, before)]
+    print(f"CPU {what} over {elapsed:.1f} s: tab (renderer) {share[1]:.2f} %, "
+          f"all of Chromium {share[0]:.2f} % of one core")
+
+
+def first_picture_ms(driver):
+    return wait_for(lambda: driver.execute_script(
+        "const m = performance.getEntriesByName('quorvalent-first-picture');"
+        "return m.length ? m[0].startTime : null;"), 20, "the logo")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--site", default=os.path.join(here, "..", "build", "web"))
+    parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=10)
+    args = parser.parse_args()
+    site_dir = os.path.abspath(args.site)
+    sizes(site_dir)
+    site = Site(site_dir)
+    browser = Browser(os.path.join(site_dir, "..", "web-bench-downloads"))
+    driver = browser.driver
+    try:
+        loads = []
+        for _ in range(max(2, args.loads)):
+            driver.get(site.url + "index.html")
+            loads.append(first_picture_ms(driver))
+        print(f"page load to logo: first {loads[0]:.0f} ms, then median "
+              f"{statistics.median(loads[1:]):.0f} ms of {len(loads) - 1} loads")
+        time.sleep(1)  # let the load settle
+        measure_cpu(browser, args.seconds, "at the logo, before any key")
+        actions = ActionChains(driver)
+        actions.send_keys(Keys.SPACE).pause(0.3).send_keys(Keys.ENTER).pause(0.3)
+        actions.send_keys("Ann", Keys.ENTER).pause(0.3).send_keys("Bob", Keys.ENTER).pause(1)
+        actions.perform()
+        measure_cpu(browser, args.seconds, "in the menu")
+    finally:
+        browser.close()
+        site.close()
+
+
+if __name__ == "__main__":
+    main()

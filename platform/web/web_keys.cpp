@@ -1,0 +1,181 @@
+// Keydown events of the page to the PC's keys, through the desktop's table.
+#include "platform/web/web_keys.h"
+
+#include <string>
+
+#include "platform/cp866.h"
+#include "platform/pc_keys.h"
+
+namespace quorvalent::web {
+namespace {
+
+struct CodeUsage {
+  std::string_view code;
+  int usage;
+};
+
+// KeyboardEvent.code values and their USB HID usages. Letters and digits are
+// worked out in hidUsageForCode.
+constexpr CodeUsage kCodes[] = {
+    {"Enter", hid::kEnter},
+    {"Escape", hid::kEscape},
+    {"Backspace", hid::kBackspace},
+    {"Tab", hid::kTab},
+    {"Space", hid::kSpace},
+    {"Minus", hid::kMinus},
+    {"Equal", hid::kEquals},
+    {"BracketLeft", 47},
+    {"BracketRight", 48},
+    {"Backslash", 49},
+    {"Semicolon", 51},
+    {"Quote", 52},
+    {"Backquote", 53},
+    {"Comma", 54},
+    {"Period", 55},
+    {"Slash", 56},
+    {"CapsLock", 57},
+    {"F1", hid::kF1 + 0},
+    {"F2", hid::kF1 + 1},
+    {"F3", hid::kF1 + 2},
+    {"F4", hid::kF1 + 3},
+    {"F5", hid::kF1 + 4},
+    {"F6", hid::kF1 + 5},
+    {"F7", hid::kF1 + 6},
+    {"F8", hid::kF1 + 7},
+    {"F9", hid::kF1 + 8},
+    {"F10", hid::kF1 + 9},
+    {"F11", hid::kF1 + 10},
+    {"F12", hid::kF1 + 11},
+    {"PrintScreen", hid::kPrintScreen},
+    {"ScrollLock", hid::kScrollLock},
+    {"Pause", hid::kPause},
+    {"Insert", hid::kInsert},
+    {"Home", hid::kHome},
+    {"PageUp", hid::kPageUp},
+    {"Delete", hid::kDelete},
+    {"End", hid::kEnd},
+    {"PageDown", hid::kPageDown},
+    {"ArrowRight", hid::kRight},
+    {"ArrowLeft", hid::kLeft},
+    {"ArrowDown", hid::kDown},
+    {"ArrowUp", hid::kUp},
+    {"NumLock", 83},
+    {"NumpadDivide", hid::kKeypadDivide},
+    {"NumpadMultiply", hid::kKeypadMultiply},
+    {"NumpadSubtract", hid::kKeypadMinus},
+    {"NumpadAdd", hid::kKeypadPlus},
+    {"NumpadEnter", hid::kKeypadEnter},
+    {"Numpad1", hid::kKeypad1 + 0},
+    {"Numpad2", hid::kKeypad1 + 1},
+    {"Numpad3", hid::kKeypad1 + 2},
+    {"Numpad4", hid::kKeypad1 + 3},
+    {"Numpad5", hid::kKeypad1 + 4},
+    {"Numpad6", hid::kKeypad1 + 5},
+    {"Numpad7", hid::kKeypad1 + 6},
+    {"Numpad8", hid::kKeypad1 + 7},
+    {"Numpad9", hid::kKeypad1 + 8},
+    {"Numpad0", hid::kKeypad0},
+    {"NumpadDecimal", hid::kKeypadPeriod},
+    {"IntlBackslash", 100},
+    {"ContextMenu", 101},
+    {"NumpadEqual", 103},
+    {"NumpadComma", 133},
+    {"IntlRo", 135},
+    {"IntlYen", 137},
+};
+
+constexpr std::string_view kModifierCodes[] = {
+    "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",
+    "AltRight",  "MetaLeft",   "MetaRight",   "OSLeft",       "OSRight",
+    "CapsLock",  "NumLock",    "ScrollLock",  "Fn",           "FnLock",
+};
+
+bool isModifierCode(std::string_view code) {
+  for (std::string_view modifier : kModifierCodes) {
+    if (code == modifier) return true;
+  }
+  return false;
+}
+
+bool isKeypadDigitOrPoint(int usage) {
+  return (usage >= hid::kKeypad1 && usage <= hid::kKeypad0) || usage == hid::kKeypadPeriod;
+}
+
+// The key value when it is one character, else 0.
+char32_t singleCharacter(std::string_view key) {
+  char32_t c = 0;
+  if (key.empty() || decodeUtf8(key, 0, c) != key.size()) return 0;
+  return c;
+}
+
+// The layout's character. A key without one (a dead key) is left to the browser.
+KeyOutcome typed(std::string_view key) {
+  KeyOutcome outcome;
+  if (singleCharacter(key) == 0) return outcome;
+  outcome.preventDefault = true;
+  const std::string cp866 = cp866FromUtf8(key);
+  if (cp866.size() == 1 && static_cast<uint8_t>(cp866[0]) >= 32) {
+    outcome.kind = KeyOutcome::Kind::kKey;
+    outcome.key = characterKey(static_cast<uint8_t>(cp866[0]));
+  }
+  return outcome;
+}
+
+KeyOutcome special(KeyOutcome::Kind kind, PcKey key = {}) {
+  return {kind, key, false, true};
+}
+
+}  // namespace
+
+int hidUsageForCode(std::string_view code) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+    return hid::kA + (code[3] - 'A');
+  }
+  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') {
+    return code[5] == '0' ? hid::k0 : hid::k1 + (code[5] - '1');
+  }
+  for (const CodeUsage& entry : kCodes) {
+    if (entry.code == code) return entry.usage;
+  }
+  return 0;
+}
+
+KeyOutcome decideKeyDown(const KeyDown& event) {
+  using Kind = KeyOutcome::Kind;
+  const int usage = hidUsageForCode(event.code);
+  const char32_t character = singleCharacter(event.key);
+
+  KeyMods mods;
+  mods.shift = event.shift;
+  mods.ctrl = event.ctrl;
+  mods.alt = event.alt;
+  // The page cannot ask for NumLock, but the keypad's key value shows what it
+  // did: a digit when NumLock (turned round by Shift) was in force.
+  if (isKeypadDigitOrPoint(usage)) mods.numLock = (character != 0) != event.shift;
+  const TranslatedKey translated = translateKeyDown(usage, mods);
+
+  if (translated.action == KeyAction::kBreak) return special(Kind::kBreak);
+  if (isModifierCode(event.code)) return {Kind::kNone, {}, true, false};
+  if ((usage == hid::kEnter || usage == hid::kKeypadEnter) && event.alt && !event.altGraph) {
+    return special(event.repeat ? Kind::kNone : Kind::kFullscreen);
+  }
+  if (usage == hid::kPrintScreen) return special(event.repeat ? Kind::kNone : Kind::kScreenshot);
+  // AltGr types its layout's character, whatever Ctrl and Alt it reports.
+  if (event.altGraph && character != 0) return typed(event.key);
+  switch (translated.action) {
+    case KeyAction::kKey:
+      return special(Kind::kKey, translated.key);
+    case KeyAction::kPause:
+      return special(Kind::kPause);
+    case KeyAction::kText:
+      if (!event.ctrl && !event.alt) return typed(event.key);
+      return {};
+    default:
+      break;
+  }
+  // A character with no known key (an on-screen keyboard, an input method).
+  if (usage == 0 && character != 0 && !event.ctrl && !event.alt) return typed(event.key);
+  return {};
+}
+
+}  // namespace quorvalent::web

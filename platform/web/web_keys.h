@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/pc_key.h"
+
+namespace quorvalent::web {
+
+// A KeyboardEvent.code (the physical key, "KeyA", "Numpad4", ...) as the USB
+// HID usage translateKeyDown takes; 0 for codes without one.
+int hidUsageForCode(std::string_view code);
+
+// A keydown as the page saw it. `key` is the event's key value: the
+// layout's character ("ф", "A") or a name ("ArrowLeft", "Dead").
+struct KeyDown {
+  std::string_view code;
+  std::string_view key;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool altGraph = false;  // the layout's AltGr level is in force
+  bool repeat = false;
+};
+
+struct KeyOutcome {
+  enum class Kind : uint8_t {
+    kNone,        // nothing for the game (a modifier, a key the PC had no code for)
+    kKey,         // queue `key`
+    kBreak,       // Ctrl+Break
+    kPause,       // halt until the next key
+    kFullscreen,  // Alt+Enter
+    kScreenshot,  // PrintScreen
+  };
+  Kind kind = Kind::kNone;
+  PcKey key{};
+  bool modifier = false;        // a modifier or lock key alone: does not end a pause
+  bool preventDefault = false;  // the game reads it, so the browser must not act on it
+};
+
+// What a keydown gives, through the same table as the desktop. Characters
+// come from `key`, so names typed in any layout arrive as code page 866.
+KeyOutcome decideKeyDown(const KeyDown& event);
+
+}  // namespace quorvalent::web

@@ -1,0 +1,468 @@
+#!/usr/bin/env python3
+"""Plays the page (build/web) in a real headless Chromium, the way a person
+does, and compares what it shows with the replay tool for the same keys.
+
+    run_web.py --site DIR --replay BIN --work DIR
+
+Keys go in through the browser's own input (chromedriver), Cyrillic ones as a
+Russian keyboard layout types them. The canvas is read pixel for pixel, the
+sound is watched through the page's audio graph, and the downloads land in
+DIR/downloads. On a failure the pictures stay in DIR.
+"""
+
+import argparse
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
+import harness  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+NAME1 = "Пётр"  # typed on a Russian layout: each letter with its key's code
+NAME2 = "Ann"
+RUSSIAN_KEYS = {"П": ("KeyG", True), "ё": ("Backquote", False), "т": ("KeyN", False),
+                "р": ("KeyH", False)}
+FRAME_S = 0.5
+POINT_TONE_HZ, POINT_TONE_MS = 5000, 1000
+HIT_TONE_HZ = 100
+
+# The same keys for the replay tool; each screen waits long enough in virtual
+# time to leave a frame of its own. The second name is first typed wrong and
+# wiped with Ctrl+A; Tab in the wall game is a key no racket takes there.
+# SERVE is the key of the side the draw chose.
+REPLAY_SCRIPT = f"""\
+1000 Space
+2000 Enter
+3000 "{NAME1}" Enter
+4000 "Bob" Ctrl+A "{NAME2}" Enter
+5000 "1"
+5300 Tab
+5600 Esc
+7000 "2"
+7200 SERVE
+50000 Esc
+51000 Ctrl+Q
+"""
+LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 3000), \
+    (3000, 4000), (4000, 5000)
+WALL_FIRST_FRAME_MS = 5000
+TWO_PLAYER_FIRST_FRAME_MS = 7000
+SERVE_KEY = {"top": "Tab", "bottom": "Enter"}
+
+READ_CANVAS = """
+const data = document.getElementById('screen-canvas').getContext('2d')
+    .getImageData(0, 0, 640, 480).data;
+const rgb = new Uint8Array(640 * 480 * 3);
+for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
+  rgb[j] = data[i]; rgb[j + 1] = data[i + 1]; rgb[j + 2] = data[i + 2];
+}
+let s = '';
+for (let i = 0; i < rgb.length; i += 0x8000) {
+  s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+}
+return btoa(s);
+"""
+
+# The expected pictures are handed to the page before the key that should
+# bring one of them (a game's first frame shows for only half a second); each
+# poll then only asks which of them the canvas holds, -1 for none.
+SET_EXPECTED = """
+window.qtExpected = arguments[0].map((text) => {
+  const bytes = atob(text);
+  const rgb = new Uint8Array(bytes.length);
+  for (let i = 0; i < bytes.length; ++i) rgb[i] = bytes.charCodeAt(i);
+  return rgb;
+});
+"""
+CANVAS_MATCHES = """
+const canvas = document.getElementById('screen-canvas');
+if (getComputedStyle(canvas).display === 'none') return -1;
+const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+return window.qtExpected.findIndex((rgb) => {
+  for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
+    if (data[i] !== rgb[j] || data[i + 1] !== rgb[j + 1] || data[i + 2] !== rgb[j + 2]) {
+      return false;
+    }
+  }
+  return true;
+});
+"""
+
+# Watches what leaves for the speakers: the strongest frequency and its level,
+# every 10 ms, from the analyser the page keeps on its output.
+START_LISTENING = """
+const graph = QuorvalentWeb.audioGraph();
+if (!graph) return false;
+const analyser = graph.analyser;
+analyser.smoothingTimeConstant = 0;
+const bins = new Float32Array(analyser.frequencyBinCount);
+window.qtHeard = [];
+setInterval(() => {
+  analyser.getFloatFrequencyData(bins);
+  let best = 0;
+  for (let i = 1; i < bins.length; ++i) if (bins[i] > bins[best]) best = i;
+  window.qtHeard.push([performance.now(), best * graph.ctx.sampleRate / analyser.fftSize,
+                       bins[best]]);
+}, 10);
+return true;
+"""
+LOUD_DB = -60
+
+
+class Case:
+    def __init__(self, args):
+        self.args = args
+        self.work = os.path.abspath(args.work)
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.downloads = os.path.join(self.work, "downloads")
+        os.makedirs(self.downloads)
+        self.problems = []
+        self.driver = None
+
+    def check(self, ok, message):
+        if not ok:
+            log("FAILED: " + message)
+            self.problems.append(message)
+
+    def finish(self):
+        if self.problems:
+            raise Failure("; ".join(self.problems))
+
+    # --- the replay tool ---
+
+    def replay(self, name, script, seed):
+        out = os.path.join(self.work, "replay-" + name)
+        path = out + ".keys"
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(script)
+        result = subprocess.run([self.args.replay, path, "--out", out, "--seed", str(seed),
+                                 "--frames"], capture_output=True, text=True, timeout=60)
+        if result.returncode not in (0, 255):
+            raise Failure(f"quorvalent-replay {name} ended with {result.returncode}: "
+                          f"{result.stderr.strip()}")
+        frames = []
+        frames_dir = os.path.join(out, "frames")
+        for entry in sorted(os.listdir(frames_dir)) if os.path.isdir(frames_dir) else []:
+            if entry.endswith(".png"):
+                frames.append((int(entry[:-4].split("-")[1]), os.path.join(frames_dir, entry)))
+        return out, frames
+
+    @staticmethod
+    def frame_between(frames, start_ms, end_ms, what):
+        chosen = [path for t, path in frames if start_ms <= t < end_ms]
+        if not chosen:
+            raise Failure(f"the replay tool wrote no frame of {what} "
+                          f"(none between {start_ms} and {end_ms} ms)")
+        return harness.read_png(chosen[-1])
+
+    @staticmethod
+    def read(path, mode="rb"):
+        with open(path, mode) as f:
+            return f.read()
+
+    # --- the page ---
+
+    def canvas(self):
+        rgb = base64.b64decode(self.driver.execute_script(READ_CANVAS))
+        return harness.Image(640, 480, rgb)
+
+    def expect(self, *pictures):
+        self.expected = pictures
+        self.driver.execute_script(SET_EXPECTED,
+                                   [base64.b64encode(p.rgb).decode() for p in pictures])
+
+    def wait_expected(self, what, timeout_s):
+        """Waits until the canvas shows one of the expected pictures; its index."""
+        def shown():
+            index = self.driver.execute_script(CANVAS_MATCHES)
+            return None if index < 0 else index + 1
+
+        try:
+            index = wait_for(shown, timeout_s, what, interval_s=0.02) - 1
+        except Failure:
+            shot = self.canvas()
+            expected = min(self.expected, key=lambda p: len(harness.diff_pixels(shot, p)))
+            stem = os.path.join(self.work, what.replace(" ", "-"))
+            harness.write_png(stem + "-actual.png", shot)
+            harness.write_png(stem + "-expected.png", expected)
+            harness.write_png(stem + "-diff.png", harness.diff_image(shot, expected))
+            diff = harness.diff_pixels(shot, expected)
+            sample = ", ".join(f"({x},{y}) colour {a} not {e}" for x, y, a, e in diff[:5])
+            raise Failure(f"{what}: {len(diff)} pixels differ from the replay frame after "
+                          f"{timeout_s:g} s, e.g. {sample}; pictures in {self.work}")
+        log(f"page shows {what}, pixel for pixel")
+        return index
+
+    def wait_screen(self, expected, what, timeout_s, after=None):
+        """Expects the picture, then does after() (a key), then waits for it."""
+        self.expect(expected)
+        if after is not None:
+            after()
+        self.wait_expected(what, timeout_s)
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def ctrl(self, letter):
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter) \
+            .key_up(Keys.CONTROL).perform()
+
+    def key_event(self, code, key, vk, shift=False, alt=False, text=""):
+        """A key as the browser's input sees it from the keyboard, with its code."""
+        modifiers = (1 if alt else 0) | (8 if shift else 0)
+        for kind in ("keyDown" if text else "rawKeyDown", "keyUp"):
+            self.cdp("Input.dispatchKeyEvent", {
+                "type": kind, "code": code, "key": key, "windowsVirtualKeyCode": vk,
+                "modifiers": modifiers, "text": text if kind == "keyDown" else "",
+                "unmodifiedText": text.lower() if kind == "keyDown" else ""})
+
+    def cdp(self, command, params):
+        return self.browser.cdp(command, params)
+
+    def type_russian(self, text):
+        for letter in text:
+            code, shift = RUSSIAN_KEYS[letter]
+            vk = ord(code[-1]) if code.startswith("Key") else 0xC0
+            self.key_event(code, letter, vk, shift=shift, text=letter)
+
+    def page_state(self):
+        return self.driver.execute_script("""
+            const active = document.activeElement;
+            return {selection: String(window.getSelection()),
+                    focus: active ? active.tagName + (active.id ? '#' + active.id : '') : '',
+                    scrollY: window.scrollY, url: location.href};""")
+
+    def check_still_on_page(self, after):
+        state = self.page_state()
+        self.check(state["selection"] == "" and state["focus"] == "BODY" and
+                   state["scrollY"] == 0 and state["url"] == self.url,
+                   f"after {after} the page changed: {state}")
+
+    def downloaded(self, name, timeout_s=10):
+        path = os.path.join(self.downloads, name)
+        wait_for(lambda: os.path.isfile(path), timeout_s, f"the download of {name}")
+        return self.read(path)
+
+
+def two_player_frames(case):
+    """The replay's first two-player frame for each side that can serve, and a
+    seed for each, by trying seeds until the serve's draw has come out both ways."""
+    found = {}
+    for seed in range(1, 40):
+        out, frames = case.replay(f"seed-{seed}", REPLAY_SCRIPT.replace("SERVE", "Enter"), seed)
+        frame = case.frame_between(frames, TWO_PLAYER_FIRST_FRAME_MS,
+                                   TWO_PLAYER_FIRST_FRAME_MS + 1, "the two-player first frame")
+        side = "top" if frame.pixel(325, 40) == harness.PALETTE[15] else "bottom"
+        if side not in found:
+            found[side] = (seed, frame, frames)
+        if len(found) == 2:
+            return found
+    raise Failure("the serve's draw came out the same way for 39 seeds")
+
+
+def tone_runs(heard):
+    """The heard samples as runs of one loud frequency, each a dict of start and
+    end (ms), hz (the median), and closed once silence or another tone followed."""
+    runs = []
+    for t, hz, db in heard:
+        # Silence is -Infinity, which JSON makes null; what a ramp leaves in
+        # the lowest bins is no tone.
+        loud = db is not None and db > LOUD_DB and hz >= 50
+        last = runs[-1] if runs else None
+        # Within two of the analyser's bins (about 22 Hz each) is the same tone.
+        if loud and last and not last["closed"] and \
+                abs(last["hzs"][0] - hz) <= max(hz * 0.02, 45):
+            last["end"] = t
+            last["hzs"].append(hz)
+            continue
+        if last:
+            last["closed"] = True
+        if loud:
+            runs.append({"start": t, "end": t, "hzs": [hz], "closed": False})
+    for run in runs:
+        run["hz"] = sorted(run["hzs"])[len(run["hzs"]) // 2]
+    return runs
+
+
+def describe_runs(runs):
+    return [(round(r["end"] - r["start"]), round(r["hz"])) for r in runs]
+
+
+def check_layout(case):
+    """The canvas at a whole number of device pixels per game pixel, centred."""
+    box = case.driver.execute_script("""
+        const c = document.getElementById('screen-canvas').getBoundingClientRect();
+        const s = document.getElementById('screen').getBoundingClientRect();
+        return [c.left - s.left, s.right - c.right, c.top - s.top, s.bottom - c.bottom,
+                c.width * devicePixelRatio, c.height * devicePixelRatio];""")
+    left, right, top, bottom, w, h = box
+    scale = w / 640
+    case.check(scale >= 1 and scale == int(scale) and h == 480 * scale and
+               abs(left - right) <= 1 and abs(top - bottom) <= 1,
+               f"canvas not at a whole scale and centred: {box}")
+
+
+def play(args):
+    case = Case(args)
+    sides = two_player_frames(case)
+    _, _, frames = next(iter(sides.values()))
+    screens = [(case.frame_between(frames, *LOGO_MS, "the logo"), "logo"),
+               (case.frame_between(frames, *WELCOME_MS, "the welcome screen"), "welcome screen"),
+               (case.frame_between(frames, *PROMPT1_MS, "the first prompt"), "first name prompt"),
+               (case.frame_between(frames, *PROMPT2_MS, "the second prompt"), "second name prompt")]
+    menu = case.frame_between(frames, *MENU_MS, "the menu")
+    wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
+                                    "the wall game's first frame")
+    break_out, _ = case.replay("break", "0 Ctrl+Break\n", 1)
+
+    site = Site(os.path.abspath(args.site))
+    case.url = site.url + "index.html"
+    browser = Browser(case.downloads)
+    case.browser = browser
+    case.driver = browser.driver
+    try:
+        started = time.monotonic()
+        case.driver.get(case.url)
+        case.wait_screen(screens[0][0], "logo", 15)
+        log(f"from loading the page to the logo: {time.monotonic() - started:.2f} s")
+        check_layout(case)
+        case.check(case.driver.execute_script("return QuorvalentWeb.audioGraph()") is None,
+                   "sound started before any key")
+
+        case.wait_screen(*screens[1], 5, after=lambda: case.keys(Keys.SPACE))
+        case.check(case.driver.execute_script(START_LISTENING), "no sound after the first key")
+        case.wait_screen(*screens[2], 5, after=lambda: case.keys(Keys.ENTER))
+        case.type_russian(NAME1)
+        case.wait_screen(*screens[3], 5, after=lambda: case.keys(Keys.ENTER))
+        case.keys("Bob")
+        case.ctrl("a")
+        case.check_still_on_page("Ctrl+A")
+        case.wait_screen(menu, "menu", 5, after=lambda: case.keys(NAME2, Keys.ENTER))
+
+        # PrintScreen saves the screen as the canvas has it.
+        case.key_event("PrintScreen", "PrintScreen", 0x2C)
+        case.downloaded("quorvalent-0001.png")
+        shot = harness.read_png(os.path.join(case.downloads, "quorvalent-0001.png"))
+        case.check(shot.rgb == menu.rgb, "quorvalent-0001.png is not the menu the replay draws")
+
+        case.wait_screen(wall_first, "wall game first frame", 3, after=lambda: case.keys("1"))
+        case.keys(Keys.TAB)  # the top racket's hit key, which no racket takes here
+        case.check_still_on_page("Tab")
+        case.wait_screen(menu, "menu after the wall game", 5,
+                         after=lambda: case.keys(Keys.ESCAPE))
+
+        order = list(sides)
+        case.expect(*(sides[side][1] for side in order))
+        case.keys("2")
+        shown = order[case.wait_expected("two-player game first frame", 3)]
+        log(f"the {shown} player serves")
+        seed, _, _ = sides[shown]
+        heard_before = case.driver.execute_script("return window.qtHeard.length")
+        if shown == "top":
+            case.keys(Keys.TAB)
+        else:
+            case.keys(Keys.ENTER)
+
+        def heard_runs():
+            return tone_runs(case.driver.execute_script("return window.qtHeard")[heard_before:])
+
+        def point_tone():
+            return [r for r in heard_runs()
+                    if r["closed"] and abs(r["hz"] - POINT_TONE_HZ) < POINT_TONE_HZ * 0.02]
+
+        tone = wait_for(point_tone, 63 * FRAME_S + 15, "the point tone", interval_s=0.25)[0]
+        runs = heard_runs()
+        log(f"heard (ms, Hz): {describe_runs(runs)}")
+        case.check(bool(runs) and abs(runs[0]["hz"] - HIT_TONE_HZ) < 25,
+                   f"the serve's hit beep was not heard first: {describe_runs(runs)}")
+        length_ms = tone["end"] - tone["start"]
+        case.check(abs(length_ms - POINT_TONE_MS) <= 120,
+                   f"the point tone lasted {length_ms:.0f} ms, expected about {POINT_TONE_MS}")
+
+        case.wait_screen(menu, "menu after the two-player game", 5,
+                         after=lambda: case.keys(Keys.ESCAPE))
+
+        # The same game in the replay: the same log line beside the game, and
+        # later the same closing lines and log bytes.
+        out, _ = case.replay("as-played", REPLAY_SCRIPT.replace("SERVE", SERVE_KEY[shown]), seed)
+        expected_console = case.read(os.path.join(out, "console.txt")).decode()
+        expected_log = case.read(os.path.join(out, "tennis.dat"))
+        case.check(expected_log != b"", "the replay logged no game")
+        lines = case.driver.execute_script(
+            "return [...document.querySelectorAll('#log-lines li')].map(li => li.textContent)")
+        case.check(lines == expected_log.decode("cp866").splitlines(),
+                   f"the page lists {lines} for tennis.dat, expected {expected_log!r}")
+        case.ctrl("q")
+        status = wait_for(lambda: case.driver.execute_script(
+            "return document.body.dataset.exitStatus"), 5, "the end of the run")
+        case.check(status == "0", f"exit status {status}, expected 0")
+        text = case.driver.find_element(By.ID, "console-text").text
+        case.check(text.splitlines() == expected_console.replace("\r", "").splitlines(),
+                   f"the page shows {text!r}, expected {expected_console!r}")
+        case.check(not case.driver.find_element(By.ID, "screen-canvas").is_displayed(),
+                   "the canvas still shows after the end")
+        case.driver.find_element(By.ID, "button-log").click()
+        got_log = case.downloaded("tennis.dat")
+        case.check(got_log == expected_log,
+                   f"downloaded tennis.dat holds {got_log!r}, expected {expected_log!r}")
+
+        # Play again: a new run with a fresh log, here left with Ctrl+Break.
+        os.remove(os.path.join(case.downloads, "tennis.dat"))
+        case.driver.find_element(By.ID, "restart").click()
+        wait_for(lambda: case.driver.execute_script("return window.qtExpected === undefined"), 15,
+                 "the page loaded again")
+        case.wait_screen(screens[0][0], "logo after Play again", 15)
+        case.driver.find_element(By.ID, "button-break").click()
+        status = wait_for(lambda: case.driver.execute_script(
+            "return document.body.dataset.exitStatus"), 5, "the end of the run after Ctrl+Break")
+        case.check(status == "255", f"exit status {status} after Ctrl+Break, expected 255")
+        text = case.driver.find_element(By.ID, "console-text").text
+        expected = case.read(os.path.join(break_out, "console.txt")).decode().replace("\r", "")
+        case.check(text.splitlines() == expected.splitlines(),
+                   f"after Ctrl+Break the page shows {text!r}, expected {expected!r}")
+        case.driver.find_element(By.ID, "button-log").click()
+        case.check(case.downloaded("tennis.dat") == b"", "the new run's tennis.dat is not empty")
+
+        fetched = case.driver.execute_script(
+            "return performance.getEntriesByType('resource').map(e => e.name)")
+        case.check(all(url.startswith(site.url) for url in fetched),
+                   f"the page fetched from elsewhere: {fetched}")
+        failed = [r for r in site.requests if r[1] not in (200, 304)]
+        case.check(not failed, f"requests that failed: {failed}")
+        errors = [e for e in case.driver.get_log("browser") if e["level"] == "SEVERE"]
+        case.check(not errors, f"the page logged errors: {errors}")
+    finally:
+        browser.close()
+        site.close()
+    case.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.site, "index.html")):
+        sys.exit(f"run_web.py: no page in {args.site}: build it first with scripts/web")
+    try:
+        play(args)
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -101,7 +101,9 @@ void Tennis::RacketKeys(const Racket& racket) {
     PaintBallOver();
     dx = -kRacketStep;
   }
-  if (std::ranges::find(racket.stopKeys, state.command) != racket.stopKeys.end()) {
+  // std::find, not std::ranges::find: the browser build's standard library lacks the latter.
+  if (std::find(racket.stopKeys.begin(), racket.stopKeys.end(), state.command) !=
+      racket.stopKeys.end()) {
     PaintBallOver();
     dx = 0;
   }

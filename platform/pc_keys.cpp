@@ -195,7 +195,8 @@ constexpr NamedKey kNames[] = {
     {"F6", hid::kF1 + 5},     {"F7", hid::kF1 + 6},
     {"F8", hid::kF1 + 7},     {"F9", hid::kF1 + 8},
     {"F10", hid::kF1 + 9},    {"F11", hid::kF1 + 10},
-    {"F12", hid::kF1 + 11},
+    {"F12", hid::kF1 + 11},   {"Minus", hid::kMinus},
+    {"Equals", hid::kEquals},
 };
 
 }  // namespace

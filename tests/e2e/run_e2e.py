@@ -14,6 +14,7 @@ On a failure the screenshots, diffs and outputs stay in DIR.
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -122,10 +123,13 @@ class Case:
     # --- the replay tool ---
 
     def replay(self, name, script, seed=1):
-        out = os.path.join(self.work, "replay-" + name)
-        path = out + ".keys"
+        path = os.path.join(self.work, "replay-" + name + ".keys")
         with open(path, "w", encoding="utf-8") as f:
             f.write(script)
+        return self.replay_file(name, path, seed)
+
+    def replay_file(self, name, path, seed):
+        out = os.path.join(self.work, "replay-" + name)
         result = subprocess.run([self.args.replay, path, "--out", out, "--seed", str(seed),
                                  "--frames"],
                                 capture_output=True, text=True, timeout=60)
@@ -484,11 +488,95 @@ def break_case(args, how):
     case.finish()
 
 
+def wait_still(game, timeout_s=20):
+    """Waits until the window has shown the same picture for longer than a
+    frame's hold; returns it."""
+    still_for_s = 2 * FRAME_S
+    shot, since = game.screenshot(), time.monotonic()
+
+    def held():
+        nonlocal shot, since
+        now = game.screenshot()
+        if now.rgb != shot.rgb:
+            shot, since = now, time.monotonic()
+        return time.monotonic() - since > still_for_s
+
+    wait_for(held, timeout_s, f"the window to stay the same for {still_for_s:g} s")
+    return shot
+
+
+def case_record(args):
+    """A game played under quorvalent-record, replayed from what it wrote:
+    a two-player game to a point, Escape, a wall game with the ball
+    returned, Pause, Ctrl+Break. The replay must give the same status,
+    tennis.dat, console and last frame (the one Pause held)."""
+    case = Case(args)
+    keys_path = os.path.join(case.work, "recorded.keys")
+    audio = new_audio(case)
+    with harness.XServer() as x:
+        game = harness.Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
+                            args=[keys_path])
+        try:
+            enter_names(case, game)
+            wait_menu(game)
+            line, _ = two_player_point(case, game, audio)
+            game.key("Escape")
+            wait_menu(game)
+            game.key("1")
+            wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
+            game.key("Return")
+            wait_for(lambda: any(game.screenshot().pixel(325, y) == WHITE
+                                 for y in range(300, 430)),
+                     6 * FRAME_S + 20, "the returned ball on its way up")
+            game.key("Pause")
+            last = wait_still(game)
+            log("the game holds still after Pause")
+            game.key("ctrl+Pause")
+            status = game.wait_exit(30)
+        finally:
+            game.stop()
+    case.save("last-window", last)
+    with open(keys_path, encoding="utf-8") as f:
+        recorded = f.read()
+    seeds = re.findall(r"^# seed (\d+): replay with --seed \1$", recorded, re.M)
+    case.check(len(seeds) == 1, f"the script names {len(seeds)} seeds, expected 1")
+    if case.problems:
+        case.finish()
+    out, frames = case.replay_file("recorded", keys_path, int(seeds[0]))
+    with open(os.path.join(out, "console.txt"), "rb") as f:
+        replay_console = f.read()
+    with open(os.path.join(out, "tennis.dat"), "rb") as f:
+        replay_log = f.read()
+    with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
+        log_bytes = f.read()
+    stdout = game.stdout()
+    case.check(status == 255, f"exit status {status}, expected 255; "
+                              f"stderr: {game.stderr().strip()[-600:]!r}")
+    case.check(log_bytes == line.encode("cp866") + b"\r\n",
+               f"tennis.dat holds {log_bytes!r}, expected the point's line {line!r}")
+    case.check(replay_log == log_bytes,
+               f"the replay's tennis.dat holds {replay_log!r}, the game's {log_bytes!r}")
+    case.check(replay_console == stdout,
+               f"the replay's console {replay_console!r}, the game's {stdout!r}")
+    held = [(t, path) for t, path in frames if not path.endswith("-wait.png")]
+    if not held:
+        raise Failure("the replay wrote no frame")
+    replay_last = harness.read_png(held[-1][1])
+    diff = harness.diff_pixels(last, replay_last)
+    if diff:
+        case.save("last-replay", replay_last)
+        case.save("last-diff", harness.diff_image(last, replay_last))
+    case.check(not diff, f"the replay's last frame ({os.path.basename(held[-1][1])}) differs "
+                         f"from the window's in {len(diff)} pixels; pictures in {case.work}")
+    case.finish()
+
+
 CASES = {
     "play": case_play,
     "no-display": case_no_display,
     "ctrl-pause": lambda args: break_case(args, "ctrl+Pause"),
     "close-window": lambda args: break_case(args, "close"),
+    "record": case_record,
 }
 
 
@@ -498,9 +586,13 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--tennis", required=True)
     parser.add_argument("--replay", required=True)
+    parser.add_argument("--record", help="quorvalent-record, for the record case")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     args.tennis, args.replay = os.path.abspath(args.tennis), os.path.abspath(args.replay)
+    if args.case == "record" and not args.record:
+        parser.error("the record case needs --record")
+    args.record = args.record and os.path.abspath(args.record)
     harness.require_tools("Xvfb", "xdotool", "xwd")
     started = time.monotonic()
     try:

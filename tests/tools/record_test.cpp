@@ -1,0 +1,243 @@
+#include "tools/record/key_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+#include "program/tennis_program.h"
+#include "tests/support/test_files.h"
+#include "tools/replay/replay.h"
+#include "tools/replay/script.h"
+#include "tools/replay/trace.h"
+
+namespace quorvalent::record {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using replay::ScriptEvent;
+
+// Stands in for the SDL backend: the headless backend's scripted keys, read
+// as a player's keys in real time, on a clock that behaves as a real one:
+// a poll takes a millisecond (a key that comes meanwhile arrives in it),
+// a wait for a key returns every 10 ms whether a key came or not, and waits
+// end late, by up to 40 ms now and then, as on a loaded machine.
+class RealisticBackend final : public Backend {
+ public:
+  explicit RealisticBackend(HeadlessBackend& keys) : keys_(keys) {}
+
+  bool openScreen(std::string& error) override { return keys_.openScreen(error); }
+  void closeScreen() override { keys_.closeScreen(); }
+  int64_t nowMs() override { return keys_.nowMs(); }
+  void poll(const FrameBuffer& fb, InputSink& sink) override {
+    keys_.waitUntil(keys_.nowMs() + 1, fb, sink);
+  }
+  void idle(const FrameBuffer& fb, InputSink& sink) override { slice(fb, sink); }
+  void waitForInput(const FrameBuffer& fb, InputSink& sink) override {
+    Counting counting(sink);
+    while (counting.count == 0) slice(fb, counting);
+  }
+  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override {
+    static constexpr int kLateness_ms[] = {0, 1, 2, 0, 7, 1, 40, 3, 0, 2, 1};
+    lateness_ = (lateness_ + 1) % std::size(kLateness_ms);
+    keys_.waitUntil(deadline_ms + kLateness_ms[lateness_], fb, sink);
+  }
+  void setTone(int freq_hz) override { keys_.setTone(freq_hz); }
+  uint64_t clockSeed() override { return keys_.clockSeed(); }
+  void writeConsole(std::string_view utf8) override { keys_.writeConsole(utf8); }
+  void writeError(std::string_view utf8) override { keys_.writeError(utf8); }
+
+ private:
+  struct Counting final : InputSink {
+    explicit Counting(InputSink& sink) : sink(sink) {}
+    void keyPressed(PcKey key) override {
+      sink.keyPressed(key);
+      ++count;
+    }
+    void breakPressed() override {
+      sink.breakPressed();
+      ++count;
+    }
+    InputSink& sink;
+    int count = 0;
+  };
+
+  void slice(const FrameBuffer& fb, InputSink& sink) {
+    // No key will come: the run ends as a headless one does.
+    if (keys_.scriptDone()) keys_.waitForInput(fb, sink);
+    keys_.waitUntil(keys_.nowMs() + 10, fb, sink);
+  }
+
+  HeadlessBackend& keys_;
+  std::size_t lateness_ = 0;
+};
+
+struct RunOutputs {
+  int status = 0;
+  std::string trace;
+  std::string console;
+  std::string log;
+};
+
+// The whole program through the recorder, with the player's keys of script
+// (at real times); returns the run and the script the recorder wrote.
+RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& recorded) {
+  HeadlessBackend keys(seed);
+  const replay::ParsedScript parsed = replay::parseScript(script);
+  EXPECT_TRUE(parsed.ok());
+  for (const ScriptEvent& event : parsed.events) {
+    if (event.isBreak) {
+      keys.scheduleBreak(event.at_ms);
+    } else {
+      keys.scheduleKey(event.at_ms, event.key);
+    }
+  }
+  RealisticBackend real(keys);
+  std::ostringstream out;
+  KeyRecorder recorder(real, out);
+  ScratchDir dir("record");
+  std::ostringstream trace;
+  RunOutputs run;
+  {
+    Platform platform(recorder);
+    TennisProgram tennis(platform);
+    tennis.resultsLogPath = (dir / "tennis.dat").string();
+    replay::TraceWriter writer(trace, tennis.state, platform.frameBuffer());
+    platform.setObserver(&writer);
+    try {
+      tennis.RunProgram();
+      run.status = tennis.exitStatus();
+    } catch (const ProgramExit& exit) {
+      run.status = exit.status;
+    }
+    platform.setObserver(nullptr);
+  }
+  run.trace = trace.str();
+  run.console = keys.console();
+  run.log = readFile(dir / "tennis.dat");
+  recorded = out.str();
+  return run;
+}
+
+RunOutputs replayRun(const std::string& script, uint64_t seed) {
+  const replay::ParsedScript parsed = replay::parseScript(script);
+  EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.errors.front()) << "\n" << script;
+  ScratchDir dir("replay");
+  replay::ReplayOptions options;
+  options.outDir = dir.path();
+  options.seed = seed;
+  RunOutputs run;
+  run.status = replay::runReplay(parsed.events, options).exitStatus;
+  run.trace = readFile(dir / "trace.jsonl");
+  run.console = readFile(dir / "console.txt");
+  run.log = readFile(dir / "tennis.dat");
+  return run;
+}
+
+constexpr const char* kNames =
+    "1000 Space\n"
+    "1800 Enter\n"
+    "2500 \"П\"\n2620 \"ё\"\n2700 \"т\"\n2790 \"р\"\n3300 Enter\n"
+    "4000 \"Ann\"\n4100 Backspace\n4200 \"n\" Enter\n";
+
+struct Session {
+  const char* what;
+  uint64_t seed;
+  std::string keys;  // as the player typed them, in real milliseconds
+};
+
+// Keys every 97 ms during play fall into every part of a frame: its poll,
+// its hold, the hold's late end.
+std::string everyFewFrames(int from_ms, int count, const char* keys) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out += std::to_string(from_ms + 97 * i) + ' ' + (i % 5 == 4 ? "Enter" : keys) + '\n';
+  }
+  return out;
+}
+
+const Session kSessions[] = {
+    {"every mode, then Ctrl+Q", 5,
+     std::string(kNames) + "5000 \"1\"\n5600 Enter\n" + everyFewFrames(6000, 60, "\"4\"") +
+         "13000 Esc\n14000 \"2\"\n" + everyFewFrames(14500, 60, "\"f\"") +
+         "21000 Esc\n22000 \"3\"\n" + everyFewFrames(22100, 40, "\"6\"") +
+         "27000 Esc\n28000 Ctrl+Q\n"},
+    {"a full queue and a break in a game", 2,
+     std::string(kNames) + "5000 \"2\"\n5200 \"1234567890qwertyuiop\"\n" +
+         everyFewFrames(6000, 30, "\"s\"") + "9001 Ctrl+Break\n"},
+    {"a training game to 15 with Ctrl+Q in force", 1,
+     std::string(kNames) + "5000 \"3\"\n5700 Enter\n6300 Ctrl+Q\n"},
+};
+
+void PrintTo(const Session& session, std::ostream* out) {
+  *out << session.what;
+}
+
+class RecordTest : public testing::TestWithParam<Session> {};
+
+TEST_P(RecordTest, TheRecordedScriptReplaysTheSameRun) {
+  const Session& session = GetParam();
+  std::string recorded;
+  const RunOutputs real = recordRun(session.keys, session.seed, recorded);
+  const RunOutputs replayed = replayRun(recorded, session.seed);
+  EXPECT_EQ(replayed.status, real.status);
+  EXPECT_EQ(replayed.console, real.console);
+  EXPECT_EQ(replayed.log, real.log);
+  // Times included: the program waited, read and drew the same in both.
+  EXPECT_EQ(replayed.trace, real.trace) << recorded;
+  EXPECT_NE(real.trace.find("\"delayMs\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, RecordTest, testing::ValuesIn(kSessions),
+                         [](const testing::TestParamInfo<Session>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c != '\0'; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+TEST(RecordTest, WritesTheSeedAndEachKeyAtTheMomentItCameWhileTheGameWaited) {
+  std::string recorded;
+  recordRun(std::string(kNames) + "4900 Ctrl+Q\n", 77, recorded);
+  std::istringstream lines(recorded);
+  std::vector<std::string> body;
+  bool seed = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "# seed 77: replay with --seed 77") seed = true;
+    if (!line.empty() && line[0] != '#') body.push_back(line);
+  }
+  EXPECT_TRUE(seed) << recorded;
+  const std::vector<std::string> expected = {"1000 Space",       "1800 Enter",   "2500 \"П\"",
+                                             "2620 \"ё\"",       "2700 \"т\"",   "2790 \"р\"",
+                                             "3300 Enter",       "4000 \"Ann\"", "4100 Backspace",
+                                             "4200 \"n\" Enter", "4900 Ctrl+Q"};
+  EXPECT_EQ(body, expected) << recorded;
+}
+
+TEST(RecordTest, AKeyDuringAFrameIsStampedInsideThatFramesHold) {
+  // The wall game's holds start at 5000, 5500, 6000, ... on the virtual
+  // clock; on the real one each starts a little later, as the one before
+  // ended late. A key 230 ms into the third lands a little less far into it.
+  std::string recorded;
+  recordRun(std::string(kNames) + "5000 \"1\"\n6230 \"4\"\n7000 Esc\n8000 Ctrl+Q\n", 3, recorded);
+  const replay::ParsedScript parsed = replay::parseScript(recorded);
+  ASSERT_TRUE(parsed.ok());
+  std::vector<int64_t> menuKey;
+  std::vector<int64_t> moveKey;
+  for (const ScriptEvent& event : parsed.events) {
+    if (event.key == characterKey('1')) menuKey.push_back(event.at_ms);
+    if (event.key == characterKey('4')) moveKey.push_back(event.at_ms);
+  }
+  EXPECT_EQ(menuKey, std::vector<int64_t>{5000}) << recorded;
+  ASSERT_EQ(moveKey.size(), 1u) << recorded;
+  EXPECT_GT(moveKey[0], 6150) << recorded;
+  EXPECT_LE(moveKey[0], 6230) << recorded;
+}
+
+}  // namespace
+}  // namespace quorvalent::record

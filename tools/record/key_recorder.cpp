@@ -1,0 +1,92 @@
+#include "tools/record/key_recorder.h"
+
+#include <algorithm>
+
+#include "tools/replay/script_writer.h"
+
+namespace quorvalent::record {
+
+KeyRecorder::KeyRecorder(Backend& real, std::ostream& out)
+    : real_(real), out_(out), realStart_ms_(real.nowMs()) {}
+
+void KeyRecorder::Tap::keyPressed(PcKey key) {
+  recorder_.held_.push_back({recorder_.realMs(), {.key = key}});
+}
+
+void KeyRecorder::Tap::breakPressed() {
+  recorder_.held_.push_back({recorder_.realMs(), {.isBreak = true}});
+}
+
+void KeyRecorder::poll(const FrameBuffer& fb, InputSink&) {
+  real_.poll(fb, tap_);
+}
+
+void KeyRecorder::idle(const FrameBuffer& fb, InputSink& sink) {
+  waitForKey(fb, sink, true);
+}
+
+void KeyRecorder::waitForInput(const FrameBuffer& fb, InputSink& sink) {
+  waitForKey(fb, sink, false);
+}
+
+void KeyRecorder::waitForKey(const FrameBuffer& fb, InputSink& sink, bool idle) {
+  real_.poll(fb, tap_);
+  // A replay's wait for a key always gets one: it moves the clock on to it.
+  while (held_.empty()) {
+    if (idle) {
+      real_.idle(fb, tap_);
+    } else {
+      real_.waitForInput(fb, tap_);
+    }
+  }
+  // Past every moment a replay has already looked at.
+  now_ms_ = std::max(now_ms_ + 1, held_.front().real_ms);
+  for (Held& held : held_) held.event.at_ms = now_ms_;
+  handOn(sink);
+}
+
+void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
+  if (deadline_ms <= now_ms_) {
+    real_.poll(fb, tap_);
+    return;
+  }
+  // The same length of real time, from now.
+  const int64_t start_ms = now_ms_;
+  const int64_t realStart_ms = realMs();
+  const int64_t realEnd_ms = realStart_ms + (deadline_ms - start_ms);
+  while (realMs() < realEnd_ms) real_.waitUntil(realEnd_ms + realStart_ms_, fb, tap_);
+  // Each input at the moment of this wait it came at; input held from a
+  // poll before, and input that came while the wait ran late, at its ends.
+  for (Held& held : held_) {
+    held.event.at_ms =
+        std::clamp(start_ms + (held.real_ms - realStart_ms), start_ms + 1, deadline_ms);
+  }
+  handOn(sink);
+  now_ms_ = deadline_ms;
+}
+
+void KeyRecorder::handOn(InputSink& sink) {
+  std::vector<replay::ScriptEvent> line;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const replay::ScriptEvent& event = held_[i].event;
+    if (event.isBreak) {
+      sink.breakPressed();
+    } else {
+      sink.keyPressed(event.key);
+    }
+    line.push_back(event);
+    if (i + 1 == held_.size() || held_[i + 1].event.at_ms != event.at_ms) {
+      out_ << replay::formatScriptLine(event.at_ms, line) << '\n' << std::flush;
+      line.clear();
+    }
+  }
+  held_.clear();
+}
+
+uint64_t KeyRecorder::clockSeed() {
+  const uint64_t seed = real_.clockSeed();
+  out_ << "# seed " << seed << ": replay with --seed " << seed << '\n' << std::flush;
+  return seed;
+}
+
+}  // namespace quorvalent::record

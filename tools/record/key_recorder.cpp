@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "tools/replay/script_writer.h"
-
 namespace quorvalent::record {
 
 KeyRecorder::KeyRecorder(Backend& real, std::ostream& out)
@@ -76,7 +74,7 @@ void KeyRecorder::handOn(InputSink& sink) {
     }
     line.push_back(event);
     if (i + 1 == held_.size() || held_[i + 1].event.at_ms != event.at_ms) {
-      out_ << replay::formatScriptLine(event.at_ms, line) << '\n' << std::flush;
+      out_ << replay::printScript(line) << std::flush;
       line.clear();
     }
   }

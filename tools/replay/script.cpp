@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/cp866.h"
 #include "platform/pc_keys.h"
@@ -255,15 +256,32 @@ std::vector<ScriptEvent> parseLine(std::string_view line, int line_number, int64
   return events;
 }
 
-// A character key as a quoted string.
-std::string quotedCharacter(uint8_t byte) {
-  if (byte == '"' || byte == '\\') return std::string("\"\\") + static_cast<char>(byte) + '"';
-  if (byte >= 0x20 && byte < 0x7F) return std::string("\"") + static_cast<char>(byte) + '"';
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("\"\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF] + '"';
+// Typed characters are written in quotes; control characters and keys
+// without a character code by name.
+bool quotable(uint8_t ascii) {
+  return ascii > 0x20 && ascii != 0x7F;
 }
 
-// The shortest name and modifiers that give a key.
+// A character inside quotes: itself, or its escape.
+void appendQuoted(std::string& out, uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  if (byte == '"' || byte == '\\') {
+    out += '\\';
+    out += static_cast<char>(byte);
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    out += static_cast<char>(byte);
+  } else if (byte >= 0x80 && byte != 0xFF) {
+    out += utf8FromCp866(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+  } else {
+    // Control bytes, and 0xFF: a no-break space, invisible in a script.
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  }
+}
+
+// The first name and modifiers that give a key: plain keys before
+// combinations, a letter in a combination as a capital (Ctrl+Q).
 std::optional<std::string> keyName(PcKey key) {
   struct Named {
     PcKey key;
@@ -288,11 +306,17 @@ std::optional<std::string> keyName(PcKey key) {
         if (mods.ctrl) token += "Ctrl+";
         if (mods.alt) token += "Alt+";
         if (mods.shift) token += "Shift+";
-        named.push_back({translated.key, token + std::string(*name)});
+        for (const char c : *name) {
+          token += name->size() == 1 ? static_cast<char>(std::toupper(c)) : c;
+        }
+        named.push_back({translated.key, token});
       }
     }
     return named;
   }();
+  if (key.ascii == ' ') return "Space";
+  // Which key gave a character does not matter once it is queued.
+  if (key.ascii != 0) key = characterKey(key.ascii);
   for (const Named& named : kNamed) {
     if (named.key == key) return named.name;
   }
@@ -303,24 +327,38 @@ std::optional<std::string> keyName(PcKey key) {
 
 std::string printScript(const std::vector<ScriptEvent>& events) {
   std::string text;
+  bool quoting = false;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const ScriptEvent& event = events[i];
     if (i == 0 || events[i - 1].at_ms != event.at_ms) {
+      if (quoting) text += '"';
+      quoting = false;
       if (i != 0) text += '\n';
       text += std::to_string(event.at_ms);
     }
+    if (!event.isBreak && quotable(event.key.ascii)) {
+      if (!quoting) text += " \"";
+      quoting = true;
+      appendQuoted(text, event.key.ascii);
+      continue;
+    }
+    if (quoting) text += '"';
+    quoting = false;
     text += ' ';
     if (event.isBreak) {
       text += "Ctrl+Break";
-    } else if (event.key.ascii != 0 && event.key.scan == 0) {
-      text += quotedCharacter(event.key.ascii);
     } else if (const auto name = keyName(event.key)) {
       text += *name;
+    } else if (event.key.ascii != 0) {  // a control byte no key gives
+      text += '"';
+      appendQuoted(text, event.key.ascii);
+      text += '"';
     } else {
       throw std::invalid_argument("no key name gives " + std::to_string(event.key.ascii) + " " +
                                   std::to_string(event.key.scan));
     }
   }
+  if (quoting) text += '"';
   if (!events.empty()) text += '\n';
   return text;
 }

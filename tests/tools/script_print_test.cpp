@@ -1,5 +1,3 @@
-#include "tools/replay/script_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +11,12 @@ namespace {
 
 ScriptEvent key(PcKey k) {
   return {.key = k};
+}
+
+// One line: the events, all at at_ms.
+std::string printAt(int64_t at_ms, std::vector<ScriptEvent> events) {
+  for (ScriptEvent& event : events) event.at_ms = at_ms;
+  return printScript(events);
 }
 
 // Every key a keyboard can give: each physical key under each modifier, as
@@ -34,9 +38,9 @@ std::vector<ScriptEvent> everyKey() {
   return out;
 }
 
-TEST(ScriptWriterTest, EveryKeyReadsBackAsItself) {
+TEST(ScriptPrintTest, EveryKeyReadsBackAsItself) {
   for (const ScriptEvent& event : everyKey()) {
-    const std::string line = formatScriptLine(1234, std::vector<ScriptEvent>{event});
+    const std::string line = printAt(1234, {event});
     const ParsedScript parsed = parseScript(line);
     ASSERT_TRUE(parsed.ok()) << line << ": " << parsed.errors.front();
     ASSERT_EQ(parsed.events.size(), 1u) << line;
@@ -49,9 +53,9 @@ TEST(ScriptWriterTest, EveryKeyReadsBackAsItself) {
   }
 }
 
-TEST(ScriptWriterTest, AllKeysOfAMomentOnOneLineInOrder) {
+TEST(ScriptPrintTest, AllKeysOfAMomentOnOneLineInOrder) {
   const std::vector<ScriptEvent> all = everyKey();
-  const std::string line = formatScriptLine(7, all);
+  const std::string line = printAt(7, all);
   const ParsedScript parsed = parseScript(line);
   ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
   ASSERT_EQ(parsed.events.size(), all.size());
@@ -61,7 +65,7 @@ TEST(ScriptWriterTest, AllKeysOfAMomentOnOneLineInOrder) {
   }
 }
 
-TEST(ScriptWriterTest, ReadsAsAPersonWouldWriteIt) {
+TEST(ScriptPrintTest, ReadsAsAPersonWouldWriteIt) {
   const struct {
     std::vector<ScriptEvent> events;
     const char* line;
@@ -79,7 +83,7 @@ TEST(ScriptWriterTest, ReadsAsAPersonWouldWriteIt) {
       {{{.isBreak = true}}, "5 Ctrl+Break"},
       {{key(characterKey(0xFF))}, "5 \"\\xFF\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(formatScriptLine(5, c.events), c.line);
+  for (const auto& c : cases) EXPECT_EQ(printAt(5, c.events), std::string(c.line) + "\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/fonts/font_data.h"
+#include "platform/utf8.h"
 
 namespace quorvalent {
 namespace {
@@ -85,40 +86,6 @@ std::string cp866FromUtf8(std::string_view utf8) {
     if (byte >= 0) out += static_cast<char>(byte);
   }
   return out;
-}
-
-// Overlong forms, surrogates and values past U+10FFFF are not well-formed.
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t& cp) {
-  if (pos >= text.size()) return 0;
-  auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
-  uint8_t lead = byte(pos);
-  std::size_t length;
-  char32_t min;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    min = 0x80;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    min = 0x800;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    min = 0x10000;
-    cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - pos < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(pos + i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
 }
 
 }  // namespace quorvalent

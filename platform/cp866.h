@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace quorvalent {
 
 // Code page 866, the game's character set, against Unicode.
@@ -15,9 +17,5 @@ int unicodeToCp866(char32_t code_point);
 std::string utf8FromCp866(std::string_view cp866);
 // Characters code page 866 lacks are dropped.
 std::string cp866FromUtf8(std::string_view utf8);
-
-// Decodes the UTF-8 sequence at text[pos] into cp; returns its length, or 0
-// when it is not well-formed or pos is past the end.
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t& cp);
 
 }  // namespace quorvalent

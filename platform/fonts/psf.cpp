@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string_view>
+
+#include "platform/utf8.h"
 
 namespace quorvalent::psf {
 namespace {
@@ -36,22 +39,6 @@ bool readAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& 
 
 uint32_t le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Decodes one UTF-8 sequence at p (before end); 0 bytes consumed when invalid.
-std::size_t decodeUtf8(const uint8_t* p, const uint8_t* end, char32_t& cp) {
-  int length = *p < 0x80           ? 1
-               : (*p >> 5) == 0x06 ? 2
-               : (*p >> 4) == 0x0E ? 3
-               : (*p >> 3) == 0x1E ? 4
-                                   : 0;
-  if (length == 0 || end - p < length) return 0;
-  cp = length == 1 ? *p : *p & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  return static_cast<std::size_t>(length);
 }
 
 bool parsePsf1(const std::vector<uint8_t>& bytes, Font& font, std::string& error) {
@@ -134,7 +121,9 @@ bool parsePsf2(const std::vector<uint8_t>& bytes, Font& font, std::string& error
         continue;
       }
       char32_t cp;
-      std::size_t used = decodeUtf8(p, end, cp);
+      const std::size_t used = decodeUtf8(
+          std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0,
+          cp);
       if (used == 0) {
         error = "bad UTF-8 in Unicode table";
         return false;

@@ -98,6 +98,9 @@ TEST_F(PsfTest, RefusesBrokenFiles) {
   wide[28] = 9;  // width
   Bytes no_table = psf2Font();
   no_table[12] = 0;  // flags
+  Bytes overlong = psf2Font();
+  overlong[48] = 0xC1;  // "A" written in two bytes
+  overlong.insert(overlong.begin() + 49, 0x81);
   struct Case {
     const char* name;
     Bytes bytes;
@@ -108,6 +111,7 @@ TEST_F(PsfTest, RefusesBrokenFiles) {
       {"truncated_table", truncated, "truncated Unicode table"},
       {"too_wide", wide, "unsupported glyph size"},
       {"no_table", no_table, "no Unicode table"},
+      {"overlong_utf8", overlong, "bad UTF-8 in Unicode table"},
   };
   for (const Case& c : cases) {
     const std::string path = writeFont(c.name, c.bytes, false);

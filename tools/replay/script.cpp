@@ -9,6 +9,7 @@
 
 #include "platform/cp866.h"
 #include "platform/pc_keys.h"
+#include "platform/utf8.h"
 
 namespace quorvalent::replay {
 namespace {
@@ -36,41 +37,6 @@ std::string unicodeName(char32_t cp) {
     if (started) out += kDigits[digit];
   }
   return out;
-}
-
-// Decodes one UTF-8 sequence at text[pos]; advances pos. nullopt on bad input.
-std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<uint8_t>(text[pos]);
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = lead & 0x1F;
-    min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = lead & 0x0F;
-    min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = lead & 0x07;
-    min = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (pos + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
-  for (int i = 1; i <= extra; ++i) {
-    const auto next = static_cast<uint8_t>(text[pos + static_cast<std::size_t>(i)]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  pos += static_cast<std::size_t>(extra) + 1;
-  return cp;
 }
 
 int hexValue(char c) {
@@ -112,14 +78,15 @@ std::string parseQuoted(std::string_view line, std::size_t& pos) {
       }
       throw LineError{std::string("unknown escape \\") + e + " (use \\\", \\\\ or \\xHH)"};
     }
-    const std::size_t start = pos;
-    const auto cp = decodeUtf8(line, pos);
-    if (!cp) throw LineError{"the quoted string is not valid UTF-8"};
-    const int byte = unicodeToCp866(*cp);
+    char32_t cp = 0;
+    const std::size_t length = decodeUtf8(line, pos, cp);
+    if (length == 0) throw LineError{"the quoted string is not valid UTF-8"};
+    const int byte = unicodeToCp866(cp);
     if (byte <= 0) {
-      throw LineError{"'" + std::string(line.substr(start, pos - start)) + "' (" +
-                      unicodeName(*cp) + ") is not in code page 866"};
+      throw LineError{"'" + std::string(line.substr(pos, length)) + "' (" + unicodeName(cp) +
+                      ") is not in code page 866"};
     }
+    pos += length;
     bytes += static_cast<char>(byte);
   }
   if (pos < line.size() && !isSpace(line[pos]) && line[pos] != '#') {

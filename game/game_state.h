@@ -3,18 +3,12 @@
 #include <cstdint>
 
 #include "platform/fixed_text.h"
+#include "platform/pc_key.h"
 
 namespace quorvalent {
 
 // Consumes a command: no handler reacts to it.
 inline constexpr uint8_t NoCommand = 0x60;
-
-// Command bytes the menu and the games react to.
-inline constexpr uint8_t kBackspaceKey = 8;
-inline constexpr uint8_t kTabKey = 9;
-inline constexpr uint8_t kEnterKey = 13;
-inline constexpr uint8_t kCtrlQKey = 17;
-inline constexpr uint8_t kEscapeKey = 27;
 
 // Owned by the program's side, which opens and writes it; the game only carries it.
 class ResultsLog;

@@ -13,14 +13,6 @@ constexpr int kColumns = 80;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kCtrlA = 1;
-constexpr uint8_t kCtrlD = 4;
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlS = 19;
-
 }  // namespace
 
 void TextConsole::setCursor(int column, int row) {
@@ -65,31 +57,31 @@ LineText TextConsole::readLine(int max, KeySource& keys) {
       case 0:
         keys.readKey();  // a special key: its scan code is ignored too
         break;
-      case kEnter: {
+      case kEnterKey: {
         newLine();
         previousLine_ = line;
         LineText result;
         result.assign(line.view().substr(0, static_cast<std::size_t>(max < 0 ? 0 : max)));
         return result;
       }
-      case kBackspace:
-      case kCtrlS:
+      case kBackspaceKey:
+      case kCtrlSKey:
         if (!line.empty()) {
           line.pop_back();
           unecho();
         }
         break;
-      case kEscape:
-      case kCtrlA:
+      case kEscapeKey:
+      case kCtrlAKey:
         while (!line.empty()) {
           line.pop_back();
           unecho();
         }
         break;
-      case kCtrlD:
+      case kCtrlDKey:
         if (line.size() < previousLine_.size()) add(previousLine_[line.size()]);
         break;
-      case kCtrlF:
+      case kCtrlFKey:
         while (line.size() < previousLine_.size() && line.size() < line.capacity()) {
           add(previousLine_[line.size()]);
         }

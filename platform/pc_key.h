@@ -17,4 +17,15 @@ struct PcKey {
 constexpr PcKey characterKey(uint8_t ascii) { return {ascii, 0}; }
 constexpr PcKey specialKey(uint8_t scan) { return {0, scan}; }
 
+// Character codes of the keys the menu, the games and the line input react to.
+inline constexpr uint8_t kCtrlAKey = 1;
+inline constexpr uint8_t kCtrlDKey = 4;
+inline constexpr uint8_t kCtrlFKey = 6;
+inline constexpr uint8_t kBackspaceKey = 8;
+inline constexpr uint8_t kTabKey = 9;
+inline constexpr uint8_t kEnterKey = 13;
+inline constexpr uint8_t kCtrlQKey = 17;
+inline constexpr uint8_t kCtrlSKey = 19;
+inline constexpr uint8_t kEscapeKey = 27;
+
 }  // namespace quorvalent

@@ -78,10 +78,10 @@ constexpr Row kRows[] = {
     {hid::kEquals, T, T, N, S(131)},
 
     // Alt+Enter never gets here: the backend keeps it for fullscreen.
-    {hid::kEnter, C(13), C(13), C(10), N},
-    {hid::kEscape, C(27), C(27), C(27), N},
-    {hid::kBackspace, C(8), C(8), C(127), N},
-    {hid::kTab, C(9), S(15), N, N},
+    {hid::kEnter, C(kEnterKey), C(kEnterKey), C(10), N},
+    {hid::kEscape, C(kEscapeKey), C(kEscapeKey), C(kEscapeKey), N},
+    {hid::kBackspace, C(kBackspaceKey), C(kBackspaceKey), C(127), N},
+    {hid::kTab, C(kTabKey), S(15), N, N},
     // Held Ctrl or Alt suppresses text input, so those spaces are keys.
     {hid::kSpace, T, T, C(32), C(32)},
 

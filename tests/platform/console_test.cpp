@@ -33,13 +33,13 @@ Keys repeated(char c, int n) {
   return typed(std::string(static_cast<std::size_t>(n), c));
 }
 
-const Keys kEnter = key(13);
-const Keys kBackspace = key(8);
-const Keys kEscape = key(27);
-const Keys kCtrlA = key(1);
-const Keys kCtrlD = key(4);
-const Keys kCtrlF = key(6);
-const Keys kCtrlS = key(19);
+const Keys kEnter = key(kEnterKey);
+const Keys kBackspace = key(kBackspaceKey);
+const Keys kEscape = key(kEscapeKey);
+const Keys kCtrlA = key(kCtrlAKey);
+const Keys kCtrlD = key(kCtrlDKey);
+const Keys kCtrlF = key(kCtrlFKey);
+const Keys kCtrlS = key(kCtrlSKey);
 
 struct LineCase {
   const char* name;

@@ -1,6 +1,7 @@
 // A whole 15-point game on the headless backend, as fast as it computes.
 #include <benchmark/benchmark.h>
 
+#include "game/court.h"
 #include "game/tennis.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
@@ -10,7 +11,7 @@ namespace {
 
 // Counts the frames by their half-second holds.
 struct FrameCounter final : PlatformObserver {
-  void onDelay(int64_t, int ms) override { frames += ms == 500 ? 1 : 0; }
+  void onDelay(int64_t, int ms) override { frames += ms == kFrameHold_ms ? 1 : 0; }
   int64_t frames = 0;
 };
 
@@ -25,10 +26,9 @@ void BM_TrainingGameWithoutAKey(benchmark::State& bench) {
     Tennis tennis(platform);
     platform.InitGraph();
     GameState& s = tennis.state;
-    s.racket1X = s.racket2X = 300;
-    s.racket1Y = 440;
-    s.racket2Y = 40;
-    s.ballX = 325;
+    // As the program starts and the menu leaves things.
+    tennis.ResetScoresAndRackets();
+    s.ballX = kServeX;
     s.command = '3';
     platform.SetFillStyle(kSolidFill, 2);
     platform.SetColor(15);

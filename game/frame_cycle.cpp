@@ -9,8 +9,6 @@ namespace quorvalent {
 
 namespace {
 
-constexpr int kHold_ms = 500;
-
 bool BallLeftBy(const GameState& state, Exit exit) {
   switch (exit) {
     case Exit::kLeftLine:
@@ -138,7 +136,7 @@ void Tennis::PlayFrames() {
     // whatever fill is in force when they run, on purpose (black, or green
     // once a racket has been erased in this frame).
     platform.SetFillStyle(kSolidFill, kMarginColor);
-    platform.delayMs(kHold_ms);
+    platform.delayMs(kFrameHold_ms);
     ClearMargins();
 
     Racket1Keys();
@@ -178,6 +176,13 @@ void Tennis::PlayFrames() {
       return;
     }
   }
+}
+
+void Tennis::ResetScoresAndRackets() {
+  state.score2 = state.score1 = 0;
+  state.racket1X = state.racket2X = kRacketHomeX;
+  state.racket1Y = kRacket1HomeY;
+  state.racket2Y = kRacket2HomeY;
 }
 
 }  // namespace quorvalent

@@ -6,6 +6,9 @@
 
 namespace quorvalent {
 
+// Each frame holds its picture this long: the game's pace.
+inline constexpr int kFrameHold_ms = 500;
+
 // One racket's description (rackets.cpp).
 struct Racket;
 
@@ -22,6 +25,9 @@ class Tennis {
   void TwoPlayerGame();
   void TrainingGame();
   void UpdateScoreTexts();
+  // Scores to 0 and both rackets to their places, as every pass of the menu
+  // begins.
+  void ResetScoresAndRackets();
 
  private:
   // --- the games, inside ---

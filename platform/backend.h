@@ -50,6 +50,15 @@ class Backend {
 
   virtual void writeConsole(std::string_view utf8) = 0;  // standard output
   virtual void writeError(std::string_view utf8) = 0;    // standard error
+
+  // A message of our own for the player, as one line on standard error
+  // after the game's name; every such message goes this way.
+  void reportError(std::string_view message) {
+    std::string line = "Quorvalent Tennis: ";
+    line += message;
+    line += '\n';
+    writeError(line);
+  }
 };
 
 }  // namespace quorvalent

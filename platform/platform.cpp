@@ -33,7 +33,8 @@ void Platform::CloseGraph() {
 void Platform::requireGraphics() {
   if (graphicsOpen_) return;
   writeConsoleLine("BGI Error: Graphics not initialized (use InitGraph)");
-  if (!graphicsError_.empty()) reportError(graphicsError_);
+  // The backend's reason, as it gave it.
+  if (!graphicsError_.empty()) backend_.writeError(graphicsError_ + '\n');
   throw ProgramExit{kExitGraphicsError};
 }
 
@@ -142,12 +143,6 @@ void Platform::handleBreak() {
 void Platform::writeConsoleLine(std::string_view cp866) {
   if (breakPending_) handleBreak();
   console_.writeLine(cp866);
-}
-
-void Platform::reportError(std::string_view utf8) {
-  std::string line(utf8);
-  line += '\n';
-  backend_.writeError(line);
 }
 
 void Platform::tone(int freq_hz) {

@@ -65,8 +65,9 @@ class Platform final : private InputSink, private KeySource {
 
   // A line on the text console (code page 866), ended by CR LF.
   void writeConsoleLine(std::string_view cp866);
-  // A message of our own for the player on standard error (UTF-8).
-  void reportError(std::string_view utf8);
+  // A message of our own for the player on standard error (UTF-8), after
+  // the game's name.
+  void reportError(std::string_view utf8) { backend_.reportError(utf8); }
 
   // For tests and tools.
   const FrameBuffer& frameBuffer() const { return fb_; }

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <string>
 
+#include "game/court.h"
 #include "program/tennis_program.h"
 
 namespace quorvalent {
@@ -35,8 +36,7 @@ void appendNumber(LogLine& line, int16_t value) {
 
 void reportLogFailure(Platform& platform, const std::string& path, std::string_view what,
                       const std::string& reason, std::string_view consequence = {}) {
-  std::string message = "Quorvalent Tennis: ";
-  message += what;
+  std::string message(what);
   message += " the results log \"";
   message += path;
   message += "\": ";
@@ -49,11 +49,8 @@ void reportLogFailure(Platform& platform, const std::string& path, std::string_v
 
 void TennisProgram::RunProgram() {
   platform.seedRandomFromClock();
-  state.racket1X = 300;
-  state.racket1Y = 440;
-  state.racket2X = 300;
-  state.racket2Y = 40;
-  state.ballX = 325;
+  ResetScoresAndRackets();
+  state.ballX = kServeX;
 
   // Without a log there is nothing to keep the results in: stop before any screen.
   std::string error;
@@ -72,12 +69,9 @@ void TennisProgram::RunProgram() {
     gamePlayed_ = false;
     ShowMenu();
     RecordResult();
-    state.score2 = state.score1 = 0;
-    state.racket1X = state.racket2X = 300;
-    state.racket1Y = 440;
-    state.racket2Y = 40;
-    // The command in force when the pass ends decides, so Ctrl+Q pressed
-    // during a game that ran to 15 points also ends the run.
+    // ShowMenu resets the scores and rackets as the next pass begins. The
+    // command in force when the pass ends decides, so Ctrl+Q pressed during
+    // a game that ran to 15 points also ends the run.
   } while (state.command != kCtrlQKey);
 
   if (!state.resultsLog->close(error) && !logFailed_) {

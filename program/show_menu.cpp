@@ -12,10 +12,7 @@ bool isMenuCommand(uint8_t command) {
 }  // namespace
 
 void TennisProgram::ShowMenu() {
-  state.score2 = state.score1 = 0;
-  state.racket1X = state.racket2X = 300;
-  state.racket1Y = 440;
-  state.racket2Y = 40;
+  ResetScoresAndRackets();
 
   platform.ClearViewPort();
   // The box's fill stays in force: the game draws its court with it.

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "game/court.h"
 #include "game/tennis.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
@@ -21,8 +22,6 @@ struct Snapshot {
   uint8_t command;
 };
 
-inline constexpr int kFrameHold_ms = 500;
-
 // One game on the headless backend, set up as the menu leaves things, with a
 // look at the state and the screen during each frame's half-second hold.
 // The hold comes right after the frame's key poll, before anything moves.
@@ -32,26 +31,17 @@ class GameRig final : public PlatformObserver {
     platform.seedRandom(seed);
     platform.setObserver(this);
     platform.InitGraph();
-    GameState& s = tennis.state;
-    s.racket1X = 300;
-    s.racket1Y = 440;
-    s.racket2X = 300;
-    s.racket2Y = 40;
-    s.ballX = 325;
+    tennis.state.ballX = kServeX;  // where the program starts it
     fromMenu('1');
   }
 
   // What the menu does before it calls a game: scores and rackets back to
   // their places, the solid green fill and white, and the chosen key in force.
   void fromMenu(uint8_t command) {
-    GameState& s = tennis.state;
-    s.score2 = s.score1 = 0;
-    s.racket1X = s.racket2X = 300;
-    s.racket1Y = 440;
-    s.racket2Y = 40;
+    tennis.ResetScoresAndRackets();
     platform.SetFillStyle(kSolidFill, 2);
     platform.SetColor(15);
-    s.command = command;
+    tennis.state.command = command;
   }
 
   void key(int64_t at_ms, uint8_t ascii) { backend.scheduleKey(at_ms, characterKey(ascii)); }

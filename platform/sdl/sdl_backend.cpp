@@ -51,18 +51,14 @@ uint64_t splitMix64(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-void writeErrorLine(const std::string& message) {
-  std::fprintf(stderr, "Quorvalent Tennis: %s\n", message.c_str());
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 // The waits: each blocks in SDL's event wait (or, without a window, on the
 // signals) until an event or its deadline, never in slices.
 class SdlBackend::Impl {
  public:
-  Impl();
+  // Messages for the player go out through the backend that owns this.
+  explicit Impl(Backend& owner);
   ~Impl();
 
   bool openScreen(std::string& error);
@@ -93,6 +89,7 @@ class SdlBackend::Impl {
   void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
   void saveScreenshot(const FrameBuffer& fb);
 
+  Backend& owner_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   int64_t lastReadUs_ = 0;
   uint64_t wakeups_ = 0;
@@ -103,7 +100,7 @@ class SdlBackend::Impl {
   SdlSpeaker speaker_;
 };
 
-SdlBackend::Impl::Impl() {
+SdlBackend::Impl::Impl(Backend& owner) : owner_(owner) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours act as Ctrl+Break
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -247,7 +244,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event, const FrameBuffer& fb, Inp
       break;
     case SDL_RENDER_DEVICE_RESET: {
       std::string error;
-      if (!screen_.deviceReset(error)) writeErrorLine(error);
+      if (!screen_.deviceReset(error)) owner_.reportError(error);
       break;
     }
     case SDL_KEYDOWN:
@@ -277,7 +274,7 @@ void SdlBackend::Impl::saveScreenshot(const FrameBuffer& fb) {
   const std::string path = nextScreenshotPath(".");
   std::string error = "every name for it is taken";
   if (!path.empty() && writePng(fb, path, error)) return;
-  writeErrorLine("the screenshot was not saved: " + error);
+  owner_.reportError("the screenshot was not saved: " + error);
 }
 
 SdlBackend::PresentCounts SdlBackend::Impl::counts() const {
@@ -300,7 +297,7 @@ SdlBackend::Snapshot SdlBackend::Impl::snapshot() {
 
 // --- the facade ---
 
-SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {}
+SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>(*this)) {}
 SdlBackend::~SdlBackend() = default;
 
 bool SdlBackend::openScreen(std::string& error) {

@@ -472,6 +472,28 @@ TEST_F(SdlBackendTest, PrintScreenSavesNumberedPngsAndIsNotDelivered) {
   EXPECT_FALSE(fs::exists(dir / "quorvalent-0003.png"));
 }
 
+// A screenshot that cannot be written is named on standard error, after the
+// game's name, and play goes on.
+TEST_F(SdlBackendTest, AScreenshotThatCannotBeSavedIsReported) {
+  const test_support::ScratchDir dir("shots");
+  std::vector<int> bytes;
+  std::string errors;
+  {
+    // Not even root can create a file in a directory that is gone.
+    fs::create_directory(dir / "gone");
+    test_support::WorkingDirectory in(dir / "gone");
+    fs::remove(dir / "gone");
+    testing::internal::CaptureStderr();
+    pushKey(SDL_SCANCODE_PRINTSCREEN);
+    bytes = readAll();
+    errors = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(errors.rfind("Quorvalent Tennis: the screenshot was not saved: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_TRUE(errors.ends_with('\n')) << errors;
+}
+
 std::vector<float> readFloats(const fs::path& path) {
   const std::string bytes = test_support::readFile(path);
   std::vector<float> samples(bytes.size() / sizeof(float));

@@ -15,10 +15,10 @@
 #include <iterator>
 #include <string>
 
-#include "program/tennis_program.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/pc_keys.h"
 #include "platform/platform.h"
+#include "program/tennis_program.h"
 #include "tests/fuzz/draw_check.h"
 
 namespace quorvalent::fuzz {
@@ -26,17 +26,19 @@ namespace {
 
 // Bounds on one run: a game with nothing to end it runs for ever.
 constexpr int64_t kQuietAfterLastKey_ms = 10'000;
-constexpr uint64_t kMaxBackendCalls = 20'000;
+constexpr uint64_t kMaxBackendCalls = 8'000;
 
 uint64_t keyEvents = 0;
 uint64_t runs = 0;
 std::string logPath;
 
+// Mostly moments within a frame (bursts, keys in quick succession), some
+// frames apart, a few long gaps: every frame costs time, a key hardly any.
 int64_t stepMs(uint8_t step) {
-  if (step < 200) return step;                            // bursts and short gaps
-  if (step < 240) return (step - 199) * int64_t{500};     // frames
-  if (step < 255) return (step - 239) * int64_t{10'000};  // long gaps
-  return 600'000;                                         // ten minutes
+  if (step < 224) return step;
+  if (step < 250) return (step - 223) * int64_t{500};
+  if (step < 255) return (step - 249) * int64_t{30'000};
+  return 600'000;
 }
 
 // The results log as the rules say it must be at every moment.

@@ -6,15 +6,33 @@
 
 namespace quorvalent {
 
-void HeadlessBackend::schedule(Event event) {
-  // Stable: input scheduled for the same moment keeps its order.
-  auto at = std::upper_bound(script_.begin(), script_.end(), event.at_ms,
-                             [](int64_t t, const Event& e) { return t < e.at_ms; });
-  script_.insert(at, event);
+void HeadlessBackend::schedule(int64_t at_ms, Input input) {
+  lastInput_ms_ = std::max(lastInput_ms_, at_ms);
+  // Stable: input scheduled for the same moment keeps its order. Scripts
+  // come in time order, so this is nearly always the end.
+  auto moment = moments_.end();
+  std::size_t index = inputs_.size();
+  while (moment != moments_.begin() && std::prev(moment)->at_ms > at_ms) {
+    --moment;
+    index -= moment->count;
+  }
+  if (moment != moments_.begin() && std::prev(moment)->at_ms == at_ms) {
+    ++std::prev(moment)->count;
+  } else {
+    moments_.insert(moment, {at_ms, 1});
+  }
+  inputs_.insert(inputs_.begin() + static_cast<std::ptrdiff_t>(index), input);
+}
+
+HeadlessBackend::Input HeadlessBackend::popInput() {
+  const Input input = inputs_.front();
+  inputs_.pop_front();
+  if (--moments_.front().count == 0) moments_.pop_front();
+  return input;
 }
 
 void HeadlessBackend::scheduleKey(int64_t at_ms, PcKey key) {
-  schedule({at_ms, false, key});
+  schedule(at_ms, {false, key});
 }
 
 void HeadlessBackend::scheduleText(int64_t at_ms, std::string_view cp866) {
@@ -22,7 +40,7 @@ void HeadlessBackend::scheduleText(int64_t at_ms, std::string_view cp866) {
 }
 
 void HeadlessBackend::scheduleBreak(int64_t at_ms) {
-  schedule({at_ms, true, {}});
+  schedule(at_ms, {true, {}});
 }
 
 bool HeadlessBackend::openScreen(std::string& error) {
@@ -36,13 +54,12 @@ bool HeadlessBackend::openScreen(std::string& error) {
 
 bool HeadlessBackend::deliverDue(InputSink& sink) {
   bool delivered = false;
-  while (!script_.empty() && script_.front().at_ms <= now_ms_) {
-    const Event event = script_.front();
-    script_.pop_front();
-    if (event.isBreak) {
+  while (!inputs_.empty() && nextInputMs() <= now_ms_) {
+    const Input input = popInput();
+    if (input.isBreak) {
       sink.breakPressed();
     } else {
-      sink.keyPressed(event.key);
+      sink.keyPressed(input.key);
     }
     delivered = true;
   }
@@ -53,14 +70,14 @@ void HeadlessBackend::skipToNextInput(const FrameBuffer& fb, InputSink& sink,
                                       std::string_view waiting_in) {
   if (deliverDue(sink)) return;
   if (waitHook_) waitHook_(fb, now_ms_);
-  if (script_.empty()) {
+  if (inputs_.empty()) {
     std::string message = "headless: the key script has ended while the program waits in ";
     message += waiting_in;
     message += '\n';
     errors_ += message;
     throw ProgramExit{kExitScriptEnded};
   }
-  now_ms_ = std::max(now_ms_, script_.front().at_ms);
+  now_ms_ = std::max(now_ms_, nextInputMs());
   deliverDue(sink);
 }
 
@@ -76,10 +93,19 @@ void HeadlessBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
   skipToNextInput(fb, sink, "readKey");
 }
 
-void HeadlessBackend::waitUntil(int64_t deadline_ms, const FrameBuffer&, InputSink& sink) {
-  while (!script_.empty() && script_.front().at_ms <= deadline_ms) {
-    now_ms_ = std::max(now_ms_, script_.front().at_ms);
+void HeadlessBackend::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
+  while (!inputs_.empty() && nextInputMs() <= deadline_ms) {
+    now_ms_ = std::max(now_ms_, nextInputMs());
     deliverDue(sink);
+  }
+  const int64_t end_ms = lastInput_ms_ + quietLimit_ms_;
+  if (quietLimit_ms_ >= 0 && inputs_.empty() && deadline_ms > end_ms) {
+    now_ms_ = std::max(now_ms_, end_ms);
+    if (waitHook_) waitHook_(fb, now_ms_);
+    errors_ += "headless: the key script ended at " + std::to_string(lastInput_ms_) + " ms and " +
+               std::to_string(quietLimit_ms_) +
+               " ms later the program still had not waited for a key\n";
+    throw ProgramExit{kExitScriptEnded};
   }
   now_ms_ = std::max(now_ms_, deadline_ms);
 }

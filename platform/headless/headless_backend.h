@@ -37,6 +37,10 @@ class HeadlessBackend final : public Backend {
   void setWaitHook(std::function<void(const FrameBuffer&, int64_t now_ms)> hook) {
     waitHook_ = std::move(hook);
   }
+  // Ends the run (status 3, with a message) once the clock passes ms after
+  // the last scheduled input: a game that nothing ends never waits for a key,
+  // so without this a script that has run out would never stop it.
+  void endRunAfterLastInput(int64_t ms) { quietLimit_ms_ = ms; }
   // Makes openScreen fail, as with no display.
   void failScreen(std::string reason) { screenFailure_ = std::move(reason); }
 
@@ -44,7 +48,7 @@ class HeadlessBackend final : public Backend {
   const std::string& errors() const { return errors_; }
   const std::vector<ToneSpan>& tones() const { return tones_; }
   bool screenOpen() const { return screenOpen_; }
-  bool scriptDone() const { return script_.empty(); }
+  bool scriptDone() const { return inputs_.empty(); }
 
   bool openScreen(std::string& error) override;
   void closeScreen() override { screenOpen_ = false; }
@@ -59,12 +63,19 @@ class HeadlessBackend final : public Backend {
   void writeError(std::string_view utf8) override { errors_ += utf8; }
 
  private:
-  struct Event {
-    int64_t at_ms;
+  struct Input {
     bool isBreak;
     PcKey key;
   };
-  void schedule(Event event);
+  // The inputs of one moment, in the order scheduled. Kept apart from the
+  // inputs, so that a long script costs a few bytes a key.
+  struct Moment {
+    int64_t at_ms;
+    std::size_t count;
+  };
+  void schedule(int64_t at_ms, Input input);
+  int64_t nextInputMs() const { return moments_.front().at_ms; }
+  Input popInput();
   // Delivers everything due by now; true if anything was delivered.
   bool deliverDue(InputSink& sink);
   // Moves the clock to the next scripted input, or ends the run.
@@ -72,7 +83,10 @@ class HeadlessBackend final : public Backend {
 
   uint64_t seed_;
   int64_t now_ms_ = 0;
-  std::deque<Event> script_;
+  std::deque<Input> inputs_;
+  std::deque<Moment> moments_;
+  int64_t lastInput_ms_ = 0;
+  int64_t quietLimit_ms_ = -1;
   std::string screenFailure_;
   bool screenOpen_ = false;
   int currentTone_hz_ = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace quorvalent {
@@ -59,6 +62,47 @@ TEST(Headless, ReadKeyWithNoKeyLeftEndsTheRunWithAMessage) {
     EXPECT_EQ(exit.status, kExitScriptEnded);
   }
   EXPECT_NE(backend.errors().find("readKey"), std::string::npos);
+}
+
+TEST(Headless, InputsComeInTimeOrderAndInTheOrderScheduledWithinAMoment) {
+  HeadlessBackend backend;
+  backend.scheduleKey(300, characterKey('a'));
+  backend.scheduleKey(100, characterKey('b'));
+  backend.scheduleKey(300, characterKey('c'));
+  backend.scheduleKey(100, characterKey('d'));
+  backend.scheduleText(200, "ef");
+  backend.scheduleKey(0, characterKey('g'));
+  Platform platform(backend);
+  std::string read;
+  std::vector<int64_t> times;
+  for (int i = 0; i < 7; ++i) {
+    read += static_cast<char>(platform.readKey());
+    times.push_back(backend.nowMs());
+  }
+  EXPECT_EQ(read, "gbdefac");
+  EXPECT_EQ(times, (std::vector<int64_t>{0, 100, 100, 200, 200, 300, 300}));
+  EXPECT_TRUE(backend.scriptDone());
+}
+
+// A game that nothing ends never waits for a key, so only this stops it.
+TEST(Headless, ARunCanEndAGivenTimeAfterTheLastInput) {
+  HeadlessBackend backend;
+  backend.scheduleKey(1000, characterKey('1'));
+  backend.endRunAfterLastInput(5000);
+  Platform platform(backend);
+  platform.delayMs(2000);
+  EXPECT_EQ(platform.readKey(), '1');
+  platform.delayMs(3999);  // to 5999: still running
+  try {
+    for (int i = 0; i < 10; ++i) platform.delayMs(500);
+    FAIL() << "the run went on past 6000 ms";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, kExitScriptEnded);
+  }
+  EXPECT_EQ(backend.nowMs(), 6000);
+  EXPECT_EQ(backend.errors(),
+            "headless: the key script ended at 1000 ms and 5000 ms later the program still had "
+            "not waited for a key\n");
 }
 
 TEST(Headless, TonesAreRecordedWithStartAndStop) {

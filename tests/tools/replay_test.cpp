@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,8 @@ TEST_P(Tool, ExitsWithTheProgramsStatus) {
   if (c.status == 2) {
     ASSERT_FALSE(c.errors.empty());
     EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
+    // Twenty bad lines at most are described, then counted.
+    EXPECT_LE(std::count(errors.begin(), errors.end(), '\n'), kMaxReportedErrors + 1) << errors;
     EXPECT_FALSE(fs::exists(out)) << "a bad script must not run";
     return;
   }
@@ -266,6 +269,19 @@ const ToolCase kToolCases[] = {
     {"ScriptEndsWhileTheProgramWaits", kToMenu, 3, "",
      "headless: the key script has ended while the program waits in a key poll loop\n"},
     {"BadScript", std::string(kToMenu) + "400 Ctrl+Nope\n", 2, "", "line 5: unknown key name"},
+    // A wall game with the ball never served: nothing would end it.
+    {"AGameLeftRunningStopsAnHourAfterTheLastKey",
+     "0 Space\n0 Enter\n0 \"A\" Enter\n0 \"B\" Enter\n0 \"1\"\n1000 Ctrl+Q\n", 3, "",
+     "headless: the key script ended at 1000 ms and 3600000 ms later the program still had not "
+     "waited for a key\n"},
+    {"ManyBadLines",
+     "0 a\n" +
+         [] {
+           std::string lines;
+           for (int i = 0; i < 25; ++i) lines += "x\n";
+           return lines;
+         }(),
+     2, "", "keys.txt: 5 more bad lines\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replay, Tool, testing::ValuesIn(kToolCases),
@@ -288,6 +304,75 @@ TEST(Replay, AFrameTimeMustBeANumberOfMilliseconds) {
                     stderrPath),
             0);
   EXPECT_TRUE(fs::exists(scratch.path() / "good" / "frames" / "at-250.png"));
+}
+
+TEST(Replay, UntilAndMaxTraceMbBoundARunThatNothingEnds) {
+  ScratchDir scratch("bounds");
+  const fs::path script = scratch / "keys.txt";
+  writeFile(script, "0 Space\n0 Enter\n0 \"A\" Enter\n0 \"B\" Enter\n0 \"1\"\n1000 Ctrl+Q\n");
+  const fs::path stderrPath = scratch / "stderr.txt";
+  const fs::path out = scratch / "out";
+  EXPECT_EQ(runTool({script.string(), "--out", out.string(), "--seed", "1", "--until", "5000"},
+                    stderrPath),
+            3);
+  EXPECT_EQ(readFile(stderrPath),
+            "headless: the key script ended at 1000 ms and 5000 ms later the program still had "
+            "not waited for a key\n");
+  const std::vector<int64_t> delays = delayTimes(out / "trace.jsonl");
+  ASSERT_FALSE(delays.empty());
+  EXPECT_LE(delays.back(), 6000);
+  EXPECT_GT(delays.back(), 5000);
+
+  EXPECT_EQ(runTool({script.string(), "--out", out.string(), "--seed", "1", "--max-trace-mb", "1"},
+                    stderrPath),
+            2);
+  EXPECT_EQ(readFile(stderrPath),
+            "quorvalent-replay: the trace has reached its limit of 1048576 bytes; the run is "
+            "stopped\n");
+  EXPECT_LE(fs::file_size(out / "trace.jsonl"), 1u << 20);
+
+  for (const char* bad : {"-1", "x", ""}) {
+    EXPECT_EQ(runTool({script.string(), "--out", out.string(), "--until", bad}, stderrPath), 2);
+    EXPECT_NE(readFile(stderrPath).find("--until needs a time"), std::string::npos) << bad;
+  }
+  EXPECT_EQ(runTool({script.string(), "--out", out.string(), "--max-trace-mb", "0"}, stderrPath),
+            2);
+  EXPECT_NE(readFile(stderrPath).find("--max-trace-mb needs a size"), std::string::npos);
+}
+
+// Joined by appending: GCC 12 warns wrongly about chains of operator+.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out += part;
+  return out;
+}
+
+// A directory or a closed standard input is no empty script.
+TEST(Replay, AScriptThatCannotBeReadIsAnErrorNamingIt) {
+  ScratchDir scratch("unreadable");
+  const fs::path out = scratch / "out";
+  const fs::path stderrPath = scratch / "stderr.txt";
+  const std::string dir = scratch.path().string();
+  const std::string missing = (scratch / "missing").string();
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {joined({"'", dir, "'"}), joined({"cannot read ", dir, ": Is a directory"})},
+      {"- <&-", "cannot read standard input: Bad file descriptor"},
+      {joined({"- <'", dir, "'"}), "cannot read standard input: Is a directory"},
+      {joined({"'", missing, "'"}),
+       joined({"cannot read ", missing, ": No such file or directory"})},
+  };
+  for (const auto& c : cases) {
+    const std::string command = joined({"'", QT_REPLAY_TOOL, "' ", c.arguments, " --out '",
+                                        out.string(), "' 2>'", stderrPath.string(), "'"});
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << c.arguments;
+    EXPECT_EQ(readFile(stderrPath), joined({"quorvalent-replay: ", c.message, "\n"}))
+        << c.arguments;
+    EXPECT_FALSE(fs::exists(out)) << c.arguments;
+  }
 }
 
 TEST(Replay, WithoutASeedTheClockSeedIsPrintedAndReplaysTheSameRun) {

@@ -155,6 +155,16 @@ TEST(Script, EveryBadLineIsReported) {
   EXPECT_TRUE(script.events.empty());
 }
 
+TEST(Script, OnlyTheFirstBadLinesAreDescribedAndAllAreCounted) {
+  std::string text = "0 a\n";
+  for (int i = 0; i < 30; ++i) text += "5 Nope\n";
+  const ParsedScript script = parseScript(text);
+  EXPECT_EQ(script.badLines, 30u);
+  ASSERT_EQ(script.errors.size(), kMaxReportedErrors);
+  EXPECT_EQ(script.errors.back().substr(0, 9), "line 21: ");
+  EXPECT_TRUE(script.events.empty());
+}
+
 TEST(Script, PrintedBackParsesToTheSameKeys) {
   const ParsedScript script = parseScript(
       "0 Space \"Пётр \\\"q\\\" \\\\\" Enter Tab Backspace\n"

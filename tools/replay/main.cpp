@@ -1,11 +1,15 @@
 // quorvalent-replay: runs the whole game headless from a key script and
 // writes what happened. See the README for the script and trace formats.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,11 +34,20 @@ constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
     "usage: quorvalent-replay SCRIPT --out DIR [--seed N] [--frames] [--frame-at T]...\n"
+    "                         [--until MS] [--max-trace-mb N]\n"
     "  Runs the game headless with the keys of SCRIPT (- for standard input),\n"
     "  in DIR as its current directory, and writes DIR/trace.jsonl,\n"
     "  DIR/console.txt, DIR/errors.txt, DIR/tennis.dat and, with --frames,\n"
     "  DIR/frames/NNNNNN-T.png; with --frame-at T, DIR/frames/at-T.png, the\n"
-    "  screen at virtual time T ms. Exits with the game's exit status.\n";
+    "  screen at virtual time T ms. Exits with the game's exit status, or 3\n"
+    "  when the script has run out (a game left running stops MS ms after the\n"
+    "  last key, one hour unless given), or 2 on a failure of the tool's own\n"
+    "  (the trace may grow to N MB, 1024 unless given).\n";
+
+[[noreturn]] void usageError(const std::string& message) {
+  std::cerr << "quorvalent-replay: " << message << '\n' << kUsage;
+  std::exit(kToolError);
+}
 
 struct Arguments {
   std::string script;
@@ -42,11 +55,20 @@ struct Arguments {
   std::optional<uint64_t> seed;
   bool frames = false;
   std::vector<int64_t> framesAt;
+  std::optional<int64_t> until_ms;
+  std::optional<uint64_t> maxTraceMb;
 };
 
-[[noreturn]] void usageError(const std::string& message) {
-  std::cerr << "quorvalent-replay: " << message << '\n' << kUsage;
-  std::exit(kToolError);
+// A whole decimal number of the option's type, or a usage error.
+template <typename Number>
+Number numberArgument(const std::string& option, const std::string& value, Number min,
+                      const std::string& what) {
+  Number n{};
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < min) {
+    usageError(option + " needs " + what + ", not '" + value + "'");
+  }
+  return n;
 }
 
 Arguments parseArguments(int argc, char** argv) {
@@ -80,6 +102,13 @@ Arguments parseArguments(int argc, char** argv) {
         usageError("--frame-at needs a time of 0 ms or more, not '" + value + "'");
       }
       args.framesAt.push_back(at_ms);
+    } else if (arg == "--until") {
+      if (++i == argc) usageError("--until needs a time in milliseconds");
+      args.until_ms = numberArgument<int64_t>(arg, argv[i], 0, "a time of 0 ms or more");
+    } else if (arg == "--max-trace-mb") {
+      if (++i == argc) usageError("--max-trace-mb needs a size in MB");
+      args.maxTraceMb = numberArgument<uint64_t>(arg, argv[i], 1, "a size from 1 to 1000000 MB");
+      if (*args.maxTraceMb > 1'000'000) usageError("--max-trace-mb needs a size up to 1000000 MB");
     } else if (arg.size() > 1 && arg[0] == '-') {
       usageError("unknown option " + arg);
     } else if (haveScript) {
@@ -94,16 +123,35 @@ Arguments parseArguments(int argc, char** argv) {
   return args;
 }
 
-std::optional<std::string> readScript(const std::string& path) {
-  std::ostringstream text;
-  if (path == "-") {
-    text << std::cin.rdbuf();
+// The whole script; nullopt with the system's reason when it cannot be read
+// (a directory, a closed standard input).
+std::optional<std::string> readScript(const std::string& path, std::string& error) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  struct stat st {};
+  int failure = 0;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    failure = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    failure = EISDIR;
   } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    text << in.rdbuf();
+    if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failure = errno;
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
   }
-  return text.str();
+  if (fd >= 0 && !standardInput) ::close(fd);
+  if (failure != 0) {
+    error = std::strerror(failure);
+    return std::nullopt;
+  }
+  return text;
 }
 
 // As the game seeds itself: from the time of day.
@@ -118,15 +166,23 @@ uint64_t clockSeed() {
 int main(int argc, char** argv) {
   const Arguments args = parseArguments(argc, argv);
 
-  const std::optional<std::string> text = readScript(args.script);
+  const std::string scriptName = args.script == "-" ? "standard input" : args.script;
+  std::string readError;
+  std::optional<std::string> text = readScript(args.script, readError);
   if (!text) {
-    std::cerr << "quorvalent-replay: cannot read " << args.script << '\n';
+    std::cerr << "quorvalent-replay: cannot read " << scriptName << ": " << readError << '\n';
     return kToolError;
   }
-  const ParsedScript script = parseScript(*text);
-  if (!script.ok()) {
-    for (const std::string& error : script.errors) {
-      std::cerr << "quorvalent-replay: " << args.script << ": " << error << '\n';
+  // Checked whole first; the events are made again as the run is set up, so
+  // that a long script is never held twice.
+  const ParsedScript check = parseScript(*text, nullptr);
+  if (!check.ok()) {
+    for (const std::string& error : check.errors) {
+      std::cerr << "quorvalent-replay: " << scriptName << ": " << error << '\n';
+    }
+    if (check.badLines > check.errors.size()) {
+      std::cerr << "quorvalent-replay: " << scriptName << ": "
+                << check.badLines - check.errors.size() << " more bad lines\n";
     }
     return kToolError;
   }
@@ -142,6 +198,8 @@ int main(int argc, char** argv) {
   options.outDir = ".";
   options.frames = args.frames;
   options.framesAt = args.framesAt;
+  if (args.until_ms) options.until_ms = *args.until_ms;
+  if (args.maxTraceMb) options.maxTraceBytes = *args.maxTraceMb << 20;
   if (args.seed) {
     options.seed = *args.seed;
   } else {
@@ -150,7 +208,18 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const ReplayResult result = runReplay(script.events, options);
+    const ReplayResult result = runReplay(
+        [&text](quorvalent::HeadlessBackend& backend) {
+          parseScript(*text, [&backend](const ScriptEvent& event) {
+            if (event.isBreak) {
+              backend.scheduleBreak(event.at_ms);
+            } else {
+              backend.scheduleKey(event.at_ms, event.key);
+            }
+          });
+          text.reset();
+        },
+        options);
     std::cerr << result.errors;
     return result.exitStatus;
   } catch (const ReplayError& error) {

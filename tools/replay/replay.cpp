@@ -37,6 +37,21 @@ void removeOldFrames(const fs::path& dir) {
 }  // namespace
 
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options) {
+  return runReplay(
+      [&events](HeadlessBackend& backend) {
+        for (const ScriptEvent& event : events) {
+          if (event.isBreak) {
+            backend.scheduleBreak(event.at_ms);
+          } else {
+            backend.scheduleKey(event.at_ms, event.key);
+          }
+        }
+      },
+      options);
+}
+
+ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
+                       const ReplayOptions& options) {
   createDirectories(options.outDir);
   const fs::path framesDir = options.outDir / "frames";
   if (options.frames) {
@@ -46,13 +61,8 @@ ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptio
   if (!options.framesAt.empty()) createDirectories(framesDir);
 
   HeadlessBackend backend(options.seed);
-  for (const ScriptEvent& event : events) {
-    if (event.isBreak) {
-      backend.scheduleBreak(event.at_ms);
-    } else {
-      backend.scheduleKey(event.at_ms, event.key);
-    }
-  }
+  schedule(backend);
+  backend.endRunAfterLastInput(options.until_ms);
 
   const fs::path tracePath = options.outDir / "trace.jsonl";
   std::ofstream trace_out(tracePath, std::ios::binary | std::ios::trunc);
@@ -64,6 +74,7 @@ ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptio
     TennisProgram tennis(platform);
     tennis.resultsLogPath = (options.outDir / "tennis.dat").string();
     TraceWriter trace(trace_out, tennis.state, platform.frameBuffer());
+    trace.limitBytes(options.maxTraceBytes);
     if (options.frames) trace.writeFramesTo(framesDir.string());
     if (!options.framesAt.empty()) trace.writeFramesAt(framesDir.string(), options.framesAt);
     platform.setObserver(&trace);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_backend.h"
 #include "tools/replay/script.h"
 
 namespace quorvalent::replay {
@@ -15,6 +17,11 @@ struct ReplayOptions {
   bool frames = false;
   // The screen at these virtual times, frames/at-T.png.
   std::vector<int64_t> framesAt;
+  // The run ends (status 3) this long after the script's last key if the
+  // program has not waited for a key by then: a game nothing ends never does.
+  int64_t until_ms = 3'600'000;
+  // The trace may grow to this many bytes; past it the run fails.
+  uint64_t maxTraceBytes = uint64_t{1024} << 20;
 };
 
 struct ReplayResult {
@@ -28,5 +35,10 @@ struct ReplayResult {
 // framesAt. Throws ReplayError when an output cannot be
 // written.
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options);
+
+// The same with the inputs scheduled by `schedule`, for a script too long to
+// hold its events twice.
+ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
+                       const ReplayOptions& options);
 
 }  // namespace quorvalent::replay

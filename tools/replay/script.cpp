@@ -182,9 +182,15 @@ int64_t parseTime(std::string_view token, int64_t previous_ms) {
   return at_ms;
 }
 
-// One line: nothing for blank and comment lines. previous_ms is updated.
-std::vector<ScriptEvent> parseLine(std::string_view line, int line_number, int64_t& previous_ms) {
-  std::vector<ScriptEvent> events;
+// One line: its events go to sink as they are read (nothing for blank and
+// comment lines). previous_ms is updated.
+void parseLine(std::string_view line, int line_number, int64_t& previous_ms,
+               const EventSink& sink) {
+  std::size_t events = 0;
+  auto add = [&](const ScriptEvent& event) {
+    ++events;
+    if (sink) sink(event);
+  };
   std::size_t pos = 0;
   auto skipSpace = [&] {
     while (pos < line.size() && isSpace(line[pos])) ++pos;
@@ -201,7 +207,7 @@ std::vector<ScriptEvent> parseLine(std::string_view line, int line_number, int64
   };
 
   skipSpace();
-  if (atEnd()) return events;
+  if (atEnd()) return;
   if (line[pos] == '"') throw LineError{"a line starts with its time"};
   const int64_t at_ms = parseTime(bareToken(), previous_ms);
   for (;;) {
@@ -209,18 +215,17 @@ std::vector<ScriptEvent> parseLine(std::string_view line, int line_number, int64
     if (atEnd()) break;
     if (line[pos] == '"') {
       for (char byte : parseQuoted(line, pos)) {
-        events.push_back({at_ms, false, characterKey(static_cast<uint8_t>(byte)), line_number});
+        add({at_ms, false, characterKey(static_cast<uint8_t>(byte)), line_number});
       }
     } else {
       ScriptEvent event = parseKeyToken(bareToken());
       event.at_ms = at_ms;
       event.line = line_number;
-      events.push_back(event);
+      add(event);
     }
   }
-  if (events.empty()) throw LineError{"the time " + std::to_string(at_ms) + " has no keys"};
+  if (events == 0) throw LineError{"the time " + std::to_string(at_ms) + " has no keys"};
   previous_ms = at_ms;
-  return events;
 }
 
 // Typed characters are written in quotes; control characters and keys
@@ -331,6 +336,14 @@ std::string printScript(const std::vector<ScriptEvent>& events) {
 }
 
 ParsedScript parseScript(std::string_view text) {
+  std::vector<ScriptEvent> events;
+  ParsedScript script =
+      parseScript(text, [&](const ScriptEvent& event) { events.push_back(event); });
+  if (script.ok()) script.events = std::move(events);
+  return script;
+}
+
+ParsedScript parseScript(std::string_view text, const EventSink& sink) {
   ParsedScript script;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int64_t previous_ms = 0;
@@ -342,14 +355,14 @@ ParsedScript parseScript(std::string_view text) {
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     try {
-      for (const ScriptEvent& event : parseLine(line, line_number, previous_ms)) {
-        script.events.push_back(event);
-      }
+      parseLine(line, line_number, previous_ms, sink);
     } catch (const LineError& error) {
-      script.errors.push_back("line " + std::to_string(line_number) + ": " + error.message);
+      if (script.errors.size() < kMaxReportedErrors) {
+        script.errors.push_back("line " + std::to_string(line_number) + ": " + error.message);
+      }
+      ++script.badLines;
     }
   }
-  if (!script.ok()) script.events.clear();
   return script;
 }
 

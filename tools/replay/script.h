@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +20,28 @@ struct ScriptEvent {
   friend bool operator==(const ScriptEvent&, const ScriptEvent&) = default;
 };
 
+// How many bad lines a parse describes; the rest are only counted.
+inline constexpr std::size_t kMaxReportedErrors = 20;
+
 struct ParsedScript {
   std::vector<ScriptEvent> events;  // in time order, as written
-  // Empty when the whole script is good; else one "line N: ..." per bad line.
+  // Empty when the whole script is good; else one "line N: ..." for each of
+  // the first kMaxReportedErrors bad lines.
   std::vector<std::string> errors;
+  std::size_t badLines = 0;  // all of them
 
-  bool ok() const { return errors.empty(); }
+  bool ok() const { return badLines == 0; }
 };
 
-// Parses a whole script (UTF-8 text). Every bad line is reported; a script
-// with any bad line gives no events.
+// Parses a whole script (UTF-8 text). A script with any bad line gives no
+// events.
 ParsedScript parseScript(std::string_view text);
+
+// The same, handing each event to sink as it is read instead of keeping it,
+// so that a long script needs no copy of its events. Events of a script with
+// bad lines are handed on too: check ok() before using them.
+using EventSink = std::function<void(const ScriptEvent&)>;
+ParsedScript parseScript(std::string_view text, const EventSink& sink);
 
 // The events as a script that parses back to them: one line per moment,
 // characters as quoted strings, other keys by name. Throws

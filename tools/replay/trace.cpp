@@ -99,6 +99,11 @@ std::string stateJson(const GameState& s) {
 }
 
 void TraceWriter::writeLine(const std::string& line) {
+  written_bytes_ += line.size() + 1;
+  if (written_bytes_ > limit_bytes_) {
+    throw ReplayError("the trace has reached its limit of " + std::to_string(limit_bytes_) +
+                      " bytes; the run is stopped");
+  }
   out_ << line << '\n';
   if (!out_) throw ReplayError("cannot write the trace");
 }

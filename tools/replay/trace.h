@@ -34,6 +34,9 @@ class TraceWriter final : public PlatformObserver {
   // the program waits for a key not yet typed: NNNNNN counts the frames of
   // both kinds from 000001, T is the virtual time in milliseconds.
   void writeFramesTo(std::string dir) { framesDir_ = std::move(dir); }
+  // A line that would take the trace past this many bytes stops the run
+  // with a ReplayError.
+  void limitBytes(uint64_t bytes) { limit_bytes_ = bytes; }
   // One frame for each time T, dir/at-T.png: the frame that writeFramesTo
   // would have written last at or before T (the last one of the run when it
   // ends earlier). Call finish() when the run has ended.
@@ -59,6 +62,8 @@ class TraceWriter final : public PlatformObserver {
   const FrameBuffer& fb_;
   std::string framesDir_;
   int frames_ = 0;
+  uint64_t written_bytes_ = 0;
+  uint64_t limit_bytes_ = UINT64_MAX;
   std::string framesAtDir_;
   std::vector<int64_t> framesAtDue_;  // still to write, latest first
   FrameBuffer held_;                  // the last frame taken while one is due

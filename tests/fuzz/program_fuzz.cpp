@@ -29,6 +29,7 @@ constexpr int64_t kQuietAfterLastKey_ms = 10'000;
 constexpr uint64_t kMaxBackendCalls = 8'000;
 
 uint64_t keyEvents = 0;
+uint64_t keysLost = 0;  // pressed while the queue was full
 uint64_t runs = 0;
 std::string logPath;
 
@@ -158,6 +159,7 @@ class CheckingBackend final : public Backend, private InputSink {
     sink_->keyPressed(key);
     const std::size_t after = queued();
     if (after > KeyQueue::kCapacity) fail("%zu keys queued", after);
+    if (before == KeyQueue::kCapacity) ++keysLost;
     if (after != (before == KeyQueue::kCapacity ? before : before + 1)) {
       fail("a key pressed with %zu queued left %zu queued", before, after);
     }
@@ -221,9 +223,22 @@ int64_t scheduleInput(HeadlessBackend& backend, const uint8_t* data, std::size_t
   return t;
 }
 
-void report() {
-  std::fprintf(stderr, "fuzz_program: %llu runs, %llu key events\n",
-               static_cast<unsigned long long>(runs), static_cast<unsigned long long>(keyEvents));
+void report(std::FILE* out) {
+  std::fprintf(out, "fuzz_program: %llu runs, %llu key events, %llu of them lost to a full queue\n",
+               static_cast<unsigned long long>(runs), static_cast<unsigned long long>(keyEvents),
+               static_cast<unsigned long long>(keysLost));
+}
+
+// With QT_FUZZ_STATS set, the counts so far are also kept in that file (one
+// per process), for a long campaign that is stopped from outside.
+void saveStats() {
+  static const char* path = std::getenv("QT_FUZZ_STATS");
+  if (path == nullptr) return;
+  const std::string name = std::string(path) + "." + std::to_string(::getpid());
+  if (std::FILE* out = std::fopen(name.c_str(), "w")) {
+    report(out);
+    std::fclose(out);
+  }
 }
 
 }  // namespace
@@ -238,7 +253,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (::mkdtemp(dir.data()) == nullptr) fail("cannot make a directory for tennis.dat");
   logPath = dir + "/tennis.dat";
   std::atexit([] {
-    report();
+    report(stderr);
+    saveStats();
     ::unlink(logPath.c_str());
     ::rmdir(logPath.substr(0, logPath.rfind('/')).c_str());
   });
@@ -246,7 +262,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  ++runs;
+  if (++runs % 64 == 0) saveStats();
   uint64_t seed = 0;
   for (std::size_t i = 0; i < 8 && i < size; ++i) seed |= uint64_t{data[i]} << (8 * i);
   ::unlink(logPath.c_str());

@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto lines = static_cast<long>(std::count(text.begin(), text.end(), '\n') + 1);
   if (!script.ok()) {
     if (!script.events.empty()) fuzz::fail("a script with errors gave events");
+    if (script.errors.size() != std::min(script.badLines, kMaxReportedErrors)) {
+      fuzz::fail("%zu errors described of %zu", script.errors.size(), script.badLines);
+    }
     long previous = 0;
     for (const std::string& error : script.errors) {
       long line = 0;

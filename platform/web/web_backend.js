@@ -239,6 +239,7 @@ var QuorvalentWeb = (() => {
     $('exit-status').textContent = String(status);
     document.body.dataset.exitStatus = String(status);
     document.body.classList.add('finished');
+    for (const id of ['button-quit', 'button-break', 'button-screenshot']) $(id).disabled = true;
     $('restart').focus();
   }
 

@@ -298,7 +298,7 @@ def describe_runs(runs):
     return [(round(r["end"] - r["start"]), round(r["hz"])) for r in runs]
 
 
-def check_layout(case):
+def check_layout(case, quiet=False):
     """The canvas at a whole number of device pixels per game pixel, centred."""
     box = case.driver.execute_script("""
         const c = document.getElementById('screen-canvas').getBoundingClientRect();
@@ -307,9 +307,11 @@ def check_layout(case):
                 c.width * devicePixelRatio, c.height * devicePixelRatio];""")
     left, right, top, bottom, w, h = box
     scale = w / 640
-    case.check(scale >= 1 and scale == int(scale) and h == 480 * scale and
-               abs(left - right) <= 1 and abs(top - bottom) <= 1,
-               f"canvas not at a whole scale and centred: {box}")
+    ok = scale >= 1 and scale == int(scale) and h == 480 * scale and \
+        abs(left - right) <= 1 and abs(top - bottom) <= 1
+    if not quiet:
+        case.check(ok, f"canvas not at a whole scale and centred: {box}")
+    return ok
 
 
 def play(args):
@@ -355,6 +357,20 @@ def play(args):
         shot = harness.read_png(os.path.join(case.downloads, "quorvalent-0001.png"))
         case.check(shot.rgb == menu.rgb, "quorvalent-0001.png is not the menu the replay draws")
 
+        # Alt+Enter: the screen fills the display at a whole scale, and back.
+        ActionChains(case.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT) \
+            .perform()
+        wait_for(lambda: case.driver.execute_script(
+            "return document.fullscreenElement && document.fullscreenElement.id === 'screen'"),
+            5, "fullscreen after Alt+Enter")
+        wait_for(lambda: check_layout(case, quiet=True), 5, "the canvas laid out in fullscreen")
+        ActionChains(case.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT) \
+            .perform()
+        wait_for(lambda: case.driver.execute_script("return !document.fullscreenElement"), 5,
+                 "the window again after Alt+Enter")
+
+        # Pause halts until a key, which is swallowed: the "3" starts no training.
+        case.keys(Keys.PAUSE, "3")
         case.wait_screen(wall_first, "wall game first frame", 3, after=lambda: case.keys("1"))
         case.keys(Keys.TAB)  # the top racket's hit key, which no racket takes here
         case.check_still_on_page("Tab")

@@ -4,7 +4,8 @@
 // Input: 8 bytes of seed, then events of a time step byte and a key byte:
 // 0 then a scan code is a special key, 0xFE then a key position and its
 // modifiers goes through the keyboard translation, 0xFF 0xFF is Ctrl+Break,
-// any other byte is that character.
+// any other byte is that character. A step of frames holds the key before
+// it down, repeating.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/headless/headless_backend.h"
@@ -198,26 +200,43 @@ class CheckingBackend final : public Backend, private InputSink {
 };
 
 // Schedules the input's events; returns the time of the last one.
+// A key held down repeats as the PC's keyboard did at its fastest setting:
+// first after 250 ms, then 30 times a second.
+constexpr int64_t kRepeatDelay_ms = 250;
+constexpr int64_t kRepeatEvery_ms = 33;
+
 int64_t scheduleInput(HeadlessBackend& backend, const uint8_t* data, std::size_t size) {
   std::size_t i = 8;
   int64_t t = 0;
+  std::optional<PcKey> last;  // the key pressed last, if it can be held
   while (i + 1 < size) {
-    t += stepMs(data[i++]);
+    const uint8_t step = data[i++];
+    const int64_t next = t + stepMs(step);
+    // A gap of frames (not the long ones) holds the last key down.
+    if (last && step >= 224 && step < 250) {
+      for (int64_t r = t + kRepeatDelay_ms; r < next; r += kRepeatEvery_ms) {
+        backend.scheduleKey(r, *last);
+      }
+    }
+    t = next;
+    last.reset();
     const uint8_t k = data[i++];
     if (k == 0) {
-      backend.scheduleKey(t, specialKey(i < size ? data[i++] : 0));
+      last = specialKey(i < size ? data[i++] : 0);
+      backend.scheduleKey(t, *last);
     } else if (k == 0xFE && i + 1 < size) {
       const uint8_t usage = data[i++];
       const uint8_t m = data[i++];
       const TranslatedKey key =
           translateKeyDown(usage, KeyMods{(m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0});
-      if (key.action == KeyAction::kKey) backend.scheduleKey(t, key.key);
+      if (key.action == KeyAction::kKey) backend.scheduleKey(t, *(last = key.key));
       if (key.action == KeyAction::kBreak) backend.scheduleBreak(t);
     } else if (k == 0xFF && i < size && data[i] == 0xFF) {
       ++i;
       backend.scheduleBreak(t);
     } else {
-      backend.scheduleKey(t, characterKey(k));
+      last = characterKey(k);
+      backend.scheduleKey(t, *last);
     }
   }
   return t;

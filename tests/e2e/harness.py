@@ -5,6 +5,7 @@ nothing beyond the Debian packages scripts/install-deps lists.
 """
 
 import array
+import bisect
 import ctypes
 import ctypes.util
 import os
@@ -14,6 +15,7 @@ import signal
 import struct
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
@@ -302,7 +304,12 @@ class ToneFinder:
 
 
 class AudioFile:
-    """SDL's raw disk-audio output, read as it grows."""
+    """SDL's raw disk-audio output, read as it grows. A thread notes the
+    moment the file grows, every 2 ms: each buffer of sound is written right
+    after the game's speaker filled it, so that moment is when the speaker
+    was in the state the buffer holds. A tone's length on the wall clock is
+    taken from those moments, not from the count of its samples: the disk
+    driver writes at a pace of its own, which a loaded machine slows."""
 
     def __init__(self, path, sample_format, rate_hz, channels):
         self.path, self.channels = path, channels
@@ -310,7 +317,26 @@ class AudioFile:
         self.frame_bytes = array.array(self.code).itemsize * channels
         self.finder = ToneFinder(rate_hz)
         self.offset = 0
-        self.history = []  # (wall-clock seconds, seconds of sound) at each update
+        self._growth = []  # (wall-clock seconds, bytes in the file), each time it grew
+        self._stop = threading.Event()
+        self._watcher = threading.Thread(target=self._watch, daemon=True)
+        self._watcher.start()
+
+    def _watch(self):
+        last = 0
+        while not self._stop.is_set():
+            try:
+                size = os.stat(self.path).st_size
+            except FileNotFoundError:
+                size = 0
+            if size != last:
+                self._growth.append((time.monotonic(), size))
+                last = size
+            time.sleep(0.002)
+
+    def stop_watching(self):
+        self._stop.set()
+        self._watcher.join()
 
     def update(self):
         """Reads what was written since the last call; returns the tones found so far."""
@@ -322,7 +348,6 @@ class AudioFile:
             return self.finder.tones
         data = data[:len(data) - len(data) % self.frame_bytes]
         self.offset += len(data)
-        self.history.append((time.monotonic(), self.seconds()))
         samples = array.array(self.code)
         samples.frombytes(data)
         if sys.byteorder != "little":
@@ -335,12 +360,22 @@ class AudioFile:
     def seconds(self):
         return self.offset / self.frame_bytes / self.finder.rate_hz
 
-    def pace(self):
-        """Seconds of sound SDL wrote per second of wall clock while the game ran
-        (call it from updates made then). The disk driver sleeps a whole number
-        of milliseconds per buffer, so its clock runs a few percent off."""
-        (t0, s0), (t1, s1) = self.history[0], self.history[-1]
-        return (s1 - s0) / (t1 - t0) if t1 - t0 > 5 else 1.0
+    def written_at(self, sound_s):
+        """The wall-clock moment the sound at sound_s (seconds into the file)
+        was written, or None if it was not seen written."""
+        offset = int(sound_s * self.finder.rate_hz) * self.frame_bytes
+        sizes = [size for _, size in self._growth]
+        i = bisect.bisect_right(sizes, offset)
+        return self._growth[i][0] if i < len(self._growth) else None
+
+    def on_wall_clock(self, tone):
+        """The tone with its start (from the first sound written) and its
+        length in wall-clock seconds."""
+        start = self.written_at(tone.start_s)
+        end = self.written_at(tone.start_s + tone.duration_s)
+        if start is None or end is None:
+            raise Failure(f"the moments the tone {tone} was written were not seen")
+        return Tone(start - self._growth[0][0], end - start, tone.freq_hz)
 
 
 # --- X server, window, keys ---------------------------------------------------

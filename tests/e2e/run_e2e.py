@@ -404,14 +404,10 @@ def case_play(args):
             game.stop()
     stdout = game.stdout()
     stderr = game.stderr()
-    pace = audio.pace()  # from the updates made while the game ran
     audio.update()
-    tones = audio.finder.finish()
-    for tone in tones:  # back to wall-clock time
-        tone.start_s /= pace
-        tone.duration_s /= pace
-    log(f"speaker: {tones} ({audio.seconds():.1f} s of sound written, "
-        f"{pace:.4f} s of sound per second)")
+    audio.stop_watching()
+    tones = [audio.on_wall_clock(tone) for tone in audio.finder.finish()]
+    log(f"speaker: {tones} ({audio.seconds():.1f} s of sound written)")
 
     case.check(status == 0,
                f"exit status {status}, expected 0; stderr: {stderr.strip()[-600:]!r}")

@@ -230,12 +230,15 @@ def non_palette_pixels(image):
 
 
 class Tone:
-    def __init__(self, start_s, duration_s, freq_hz):
+    def __init__(self, start_s, duration_s, freq_hz, duration_range_s=None):
         self.start_s, self.duration_s, self.freq_hz = start_s, duration_s, freq_hz
+        # (shortest, longest) it can have been, when measured on the wall clock
+        self.duration_range_s = duration_range_s or (duration_s, duration_s)
 
     def __repr__(self):
+        shortest, longest = self.duration_range_s
         return (f"{self.freq_hz:.0f} Hz for {self.duration_s * 1000:.0f} ms "
-                f"at {self.start_s:.3f} s")
+                f"({shortest * 1000:.0f}..{longest * 1000:.0f}) at {self.start_s:.3f} s")
 
 
 class ToneFinder:
@@ -305,8 +308,8 @@ class ToneFinder:
 
 class AudioFile:
     """SDL's raw disk-audio output, read as it grows. A thread notes the
-    moment the file grows, every 2 ms: each buffer of sound is written right
-    after the game's speaker filled it, so that moment is when the speaker
+    file's size every 2 ms: each buffer of sound is written right after the
+    game's speaker filled it, so the moment it appears is when the speaker
     was in the state the buffer holds. A tone's length on the wall clock is
     taken from those moments, not from the count of its samples: the disk
     driver writes at a pace of its own, which a loaded machine slows."""
@@ -317,21 +320,18 @@ class AudioFile:
         self.frame_bytes = array.array(self.code).itemsize * channels
         self.finder = ToneFinder(rate_hz)
         self.offset = 0
-        self._growth = []  # (wall-clock seconds, bytes in the file), each time it grew
+        self._growth = []  # (wall-clock seconds, bytes in the file), every 2 ms
         self._stop = threading.Event()
         self._watcher = threading.Thread(target=self._watch, daemon=True)
         self._watcher.start()
 
     def _watch(self):
-        last = 0
         while not self._stop.is_set():
             try:
                 size = os.stat(self.path).st_size
             except FileNotFoundError:
                 size = 0
-            if size != last:
-                self._growth.append((time.monotonic(), size))
-                last = size
+            self._growth.append((time.monotonic(), size))
             time.sleep(0.002)
 
     def stop_watching(self):
@@ -360,22 +360,30 @@ class AudioFile:
     def seconds(self):
         return self.offset / self.frame_bytes / self.finder.rate_hz
 
-    def written_at(self, sound_s):
-        """The wall-clock moment the sound at sound_s (seconds into the file)
-        was written, or None if it was not seen written."""
+    def written_between(self, sound_s):
+        """The wall-clock moments between which the speaker started the sound
+        at sound_s (seconds into the file): after the buffer before it was
+        made (just before it was written: after the last look that did not
+        see it yet) and before its own buffer was seen written."""
+        growth = self._growth
+        sizes = [size for _, size in growth]
+        steps = [b - a for a, b in zip(sizes, sizes[1:]) if b > a]
+        buffer_bytes = min(steps) if steps else self.frame_bytes
         offset = int(sound_s * self.finder.rate_hz) * self.frame_bytes
-        sizes = [size for _, size in self._growth]
-        i = bisect.bisect_right(sizes, offset)
-        return self._growth[i][0] if i < len(self._growth) else None
+        seen = bisect.bisect_right(sizes, offset)
+        if seen >= len(growth):
+            raise Failure(f"the sound at {sound_s:.3f} s was not seen written")
+        before = bisect.bisect_right(sizes, offset - buffer_bytes)
+        return growth[max(0, before - 1)][0], growth[seen][0]
 
     def on_wall_clock(self, tone):
-        """The tone with its start (from the first sound written) and its
-        length in wall-clock seconds."""
-        start = self.written_at(tone.start_s)
-        end = self.written_at(tone.start_s + tone.duration_s)
-        if start is None or end is None:
-            raise Failure(f"the moments the tone {tone} was written were not seen")
-        return Tone(start - self._growth[0][0], end - start, tone.freq_hz)
+        """The tone with its start and length in wall-clock seconds, and the
+        shortest and the longest it can have been (a speaker's buffer is
+        made between two writes, later when its thread is kept waiting)."""
+        start_after, start_by = self.written_between(tone.start_s)
+        end_after, end_by = self.written_between(tone.start_s + tone.duration_s)
+        return Tone(start_by - self._growth[0][0], end_by - start_by, tone.freq_hz,
+                    (max(0.0, end_after - start_by), end_by - start_after))
 
 
 # --- X server, window, keys ---------------------------------------------------

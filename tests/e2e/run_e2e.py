@@ -327,8 +327,13 @@ def two_player_point(case, game, audio, first_frames=None):
 def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
     case.check(abs(tone.freq_hz - freq_hz) <= freq_hz * 0.03,
                f"{what}: {tone.freq_hz:.1f} Hz, expected {freq_hz} Hz")
-    case.check(abs(tone.duration_s * 1000 - duration_ms) <= tolerance_ms,
-               f"{what}: lasted {tone.duration_s * 1000:.0f} ms, expected {duration_ms} ms")
+    # Fails when even the shortest or the longest it can have been (the
+    # measure is as fine as the moments the speaker's buffers were seen
+    # written: a few milliseconds, more on a loaded machine) is out of bounds.
+    shortest, longest = (s * 1000 for s in tone.duration_range_s)
+    case.check(longest >= duration_ms - tolerance_ms and shortest <= duration_ms + tolerance_ms,
+               f"{what}: lasted {tone.duration_s * 1000:.0f} ms ({shortest:.0f} to "
+               f"{longest:.0f}), expected {duration_ms} ms")
 
 
 def run_game(case, xserver):

@@ -8,9 +8,9 @@
 namespace quorvalent {
 
 // The program flow around the game: start-up, the title screens and names,
-// the main loop around the menu, the results log and shut-down. The same
-// GameState and parameterless routines, with the results log its
-// resultsLog field points at owned here.
+// the main loop around the menu, the results log and shut-down. Its routines
+// share the game's one GameState; the log that state.resultsLog points at
+// lives here, on the program's side.
 class TennisProgram : public Tennis {
  public:
   explicit TennisProgram(Platform& platform) : Tennis(platform) { state.resultsLog = &resultsLog_; }

@@ -53,12 +53,14 @@ struct ModeRules {
   // are given as they were laid out, in either order.
   std::span<const Rect> marginBars;
   std::span<const Rect> marginLines;
-  // Its keys and its erasing; its hit is the mode's beforePaintOver.
+  // The top racket's keys are read and it is erased; its hit, if any, is
+  // the mode's beforePaintOver.
   bool topRacketPlays;
+  // How the rackets hit (Enter for the bottom one).
   HitRules hits;
-  // Between the hits and the racket erase; none if null.
+  // Between the bottom racket's hit and the racket erase; none if null.
   void (Tennis::*beforePaintOver)();
-  // Moved by its speed, shown or not.
+  // The top racket moves by its speed, shown or not.
   bool topRacketMoves;
   // Tested in this order after the ball has moved.
   std::array<ExitRule, 4> exits;

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/program_exit.h"
 
@@ -98,7 +99,8 @@ void HeadlessBackend::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, Inpu
     now_ms_ = std::max(now_ms_, nextInputMs());
     deliverDue(sink);
   }
-  const int64_t end_ms = lastInput_ms_ + quietLimit_ms_;
+  const int64_t end_ms =
+      quietLimit_ms_ > INT64_MAX - lastInput_ms_ ? INT64_MAX : lastInput_ms_ + quietLimit_ms_;
   if (quietLimit_ms_ >= 0 && inputs_.empty() && deadline_ms > end_ms) {
     now_ms_ = std::max(now_ms_, end_ms);
     if (waitHook_) waitHook_(fb, now_ms_);

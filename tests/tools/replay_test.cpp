@@ -331,6 +331,11 @@ TEST(Replay, UntilAndMaxTraceMbBoundARunThatNothingEnds) {
             "stopped\n");
   EXPECT_LE(fs::file_size(out / "trace.jsonl"), 1u << 20);
 
+  // The largest bound does not overflow: the run goes on until the trace bound stops it.
+  EXPECT_EQ(runTool({script.string(), "--out", out.string(), "--seed", "1", "--until",
+                     "9223372036854775807", "--max-trace-mb", "1"},
+                    stderrPath),
+            2);
   for (const char* bad : {"-1", "x", ""}) {
     EXPECT_EQ(runTool({script.string(), "--out", out.string(), "--until", bad}, stderrPath), 2);
     EXPECT_NE(readFile(stderrPath).find("--until needs a time"), std::string::npos) << bad;

@@ -90,11 +90,39 @@ constexpr std::string_view kModifierCodes[] = {
     "CapsLock",  "NumLock",    "ScrollLock",  "Fn",           "FnLock",
 };
 
-bool isModifierCode(std::string_view code) {
+// The same keys by their key values, for events that come without a code.
+constexpr std::string_view kModifierKeys[] = {
+    "Shift",    "Control", "Alt",        "AltGraph", "Meta",   "OS",
+    "CapsLock", "NumLock", "ScrollLock", "Fn",       "FnLock",
+};
+
+bool isModifier(std::string_view code, std::string_view key) {
   for (std::string_view modifier : kModifierCodes) {
     if (code == modifier) return true;
   }
+  if (!code.empty() && code != "Unidentified") return false;
+  for (std::string_view modifier : kModifierKeys) {
+    if (key == modifier) return true;
+  }
   return false;
+}
+
+// A key that comes without a code (on-screen keyboards, some automation) by
+// its key value: the named keys are called as their codes are, and an ASCII
+// letter or digit stands for its key, so that Ctrl and Alt work with it.
+int hidUsageForKeyValue(std::string_view key) {
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z') return hid::kA + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return hid::kA + (c - 'A');
+    if (c == '0') return hid::k0;
+    if (c >= '1' && c <= '9') return hid::k1 + (c - '1');
+    return 0;
+  }
+  for (const CodeUsage& entry : kCodes) {
+    if (entry.code == key) return entry.usage;
+  }
+  return 0;
 }
 
 bool isKeypadDigitOrPoint(int usage) {
@@ -142,7 +170,10 @@ int hidUsageForCode(std::string_view code) {
 
 KeyOutcome decideKeyDown(const KeyDown& event) {
   using Kind = KeyOutcome::Kind;
-  const int usage = hidUsageForCode(event.code);
+  int usage = hidUsageForCode(event.code);
+  if (usage == 0 && (event.code.empty() || event.code == "Unidentified")) {
+    usage = hidUsageForKeyValue(event.key);
+  }
   const char32_t character = singleCharacter(event.key);
 
   KeyMods mods;
@@ -155,7 +186,7 @@ KeyOutcome decideKeyDown(const KeyDown& event) {
   const TranslatedKey translated = translateKeyDown(usage, mods);
 
   if (translated.action == KeyAction::kBreak) return special(Kind::kBreak);
-  if (isModifierCode(event.code)) return {Kind::kNone, {}, true, false};
+  if (isModifier(event.code, event.key)) return {Kind::kNone, {}, true, false};
   if ((usage == hid::kEnter || usage == hid::kKeypadEnter) && event.alt && !event.altGraph) {
     return special(event.repeat ? Kind::kNone : Kind::kFullscreen);
   }

@@ -343,13 +343,13 @@ def play(args):
 
         case.wait_screen(*screens[1], 5, after=lambda: case.keys(Keys.SPACE))
         case.check(case.driver.execute_script(START_LISTENING), "no sound after the first key")
-        case.wait_screen(*screens[2], 5, after=lambda: case.keys(Keys.ENTER))
+        case.wait_screen(*screens[2], 5, after=lambda: case.keys(Keys.RETURN))
         case.type_russian(NAME1)
-        case.wait_screen(*screens[3], 5, after=lambda: case.keys(Keys.ENTER))
+        case.wait_screen(*screens[3], 5, after=lambda: case.keys(Keys.RETURN))
         case.keys("Bob")
         case.ctrl("a")
         case.check_still_on_page("Ctrl+A")
-        case.wait_screen(menu, "menu", 5, after=lambda: case.keys(NAME2, Keys.ENTER))
+        case.wait_screen(menu, "menu", 5, after=lambda: case.keys(NAME2, Keys.RETURN))
 
         # PrintScreen saves the screen as the canvas has it.
         case.key_event("PrintScreen", "PrintScreen", 0x2C)
@@ -358,13 +358,13 @@ def play(args):
         case.check(shot.rgb == menu.rgb, "quorvalent-0001.png is not the menu the replay draws")
 
         # Alt+Enter: the screen fills the display at a whole scale, and back.
-        ActionChains(case.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT) \
+        ActionChains(case.driver).key_down(Keys.ALT).send_keys(Keys.RETURN).key_up(Keys.ALT) \
             .perform()
         wait_for(lambda: case.driver.execute_script(
             "return document.fullscreenElement && document.fullscreenElement.id === 'screen'"),
             5, "fullscreen after Alt+Enter")
         wait_for(lambda: check_layout(case, quiet=True), 5, "the canvas laid out in fullscreen")
-        ActionChains(case.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT) \
+        ActionChains(case.driver).key_down(Keys.ALT).send_keys(Keys.RETURN).key_up(Keys.ALT) \
             .perform()
         wait_for(lambda: case.driver.execute_script("return !document.fullscreenElement"), 5,
                  "the window again after Alt+Enter")
@@ -387,7 +387,7 @@ def play(args):
         if shown == "top":
             case.keys(Keys.TAB)
         else:
-            case.keys(Keys.ENTER)
+            case.keys(Keys.RETURN)
 
         def heard_runs():
             return tone_runs(case.driver.execute_script("return window.qtHeard")[heard_before:])

@@ -90,9 +90,17 @@ const Case kCases[] = {
     {"PrintScreen", "PrintScreen", kPlain, Kind::kScreenshot, {}, true},
     // AltGr types its layout's character, though Ctrl and Alt come with it.
     {"KeyQ", "@", {.ctrl = true, .alt = true, .altGraph = true}, Kind::kKey, ch('@'), true},
-    // A character without a key, as on-screen keyboards send them.
+    // Without a code, as on-screen keyboards send keys: characters as typed,
+    // named keys and ASCII letters by their key values.
     {"", "П", kPlain, Kind::kKey, ch(0x8F), true},
     {"", "€", kPlain, Kind::kNone, {}, true},
+    {"", "Pause", kPlain, Kind::kPause, {}, true},
+    {"", "Enter", kPlain, Kind::kKey, ch(13), true},
+    {"Unidentified", "F5", kPlain, Kind::kKey, sp(63), true},
+    {"", "a", kCtrl, Kind::kKey, ch(1), true},
+    {"", "q", kCtrl, Kind::kKey, ch(17), true},
+    {"", "Q", kShift, Kind::kKey, ch('Q'), true},
+    {"", "Shift", kShift, Kind::kNone, {}, false},
     // Left to the browser: what the game never reads.
     {"KeyA", "€", {.altGraph = true}, Kind::kNone, {}, true},
     {"Quote", "Dead", kPlain, Kind::kNone, {}, false},
@@ -119,6 +127,7 @@ TEST(WebKeys, KeyDownGivesWhatThePcGave) {
 TEST(WebKeys, OnlyModifiersAloneLeaveAPauseRunning) {
   EXPECT_TRUE(decideKeyDown({"ShiftRight", "Shift", true}).modifier);
   EXPECT_TRUE(decideKeyDown({"CapsLock", "CapsLock"}).modifier);
+  EXPECT_TRUE(decideKeyDown({"", "Control", false, true}).modifier);
   EXPECT_FALSE(decideKeyDown({"Digit1", "1", false, true}).modifier);  // gives nothing, still a key
   EXPECT_FALSE(decideKeyDown({"KeyA", "a"}).modifier);
 }

@@ -1,13 +1,12 @@
 #include "platform/sdl/frame_pixels.h"
 
-#include <array>
-#include <cstdint>
+#include <cstring>
 
 namespace quorvalent {
 namespace {
 
-std::array<uint32_t, 16> makeArgbTable() {
-  std::array<uint32_t, 16> argb{};
+PixelTable makeArgbTable() {
+  PixelTable argb{};
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
     argb[i] =
         0xFF000000u | uint32_t{kPalette[i].r} << 16 | uint32_t{kPalette[i].g} << 8 | kPalette[i].b;
@@ -17,12 +16,34 @@ std::array<uint32_t, 16> makeArgbTable() {
 
 }  // namespace
 
+const PixelTable& argbTable() {
+  static const PixelTable kArgb = makeArgbTable();
+  return kArgb;
+}
+
 void convertFrame(const FrameBuffer& fb, void* pixels, int pitch_bytes) {
-  static const std::array<uint32_t, 16> kArgb = makeArgbTable();
-  const uint8_t* source = fb.data();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch_bytes);
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = kArgb[*source++ & 15];
+  convertScaled(fb, {0, 0, kScreenWidth, kScreenHeight}, argbTable(), 1, pixels, pitch_bytes);
+}
+
+void convertScaled(const FrameBuffer& fb, PixelRect src, const PixelTable& table, int scale,
+                   void* dst, int pitch_bytes) {
+  auto* out = static_cast<uint8_t*>(dst);
+  const std::size_t rowBytes = static_cast<std::size_t>(src.w) * scale * sizeof(uint32_t);
+  for (int y = src.y; y < src.y + src.h; ++y) {
+    const uint8_t* source = fb.data() + y * kScreenWidth + src.x;
+    auto* row = reinterpret_cast<uint32_t*>(out);
+    if (scale == 1) {
+      for (int x = 0; x < src.w; ++x) row[x] = table[source[x] & 15];
+    } else {
+      for (int x = 0; x < src.w; ++x) {
+        const uint32_t pixel = table[source[x] & 15];
+        for (int k = 0; k < scale; ++k) *row++ = pixel;
+      }
+    }
+    out += pitch_bytes;
+    // The other rows of the block are copies of the first.
+    for (int k = 1; k < scale; ++k, out += pitch_bytes)
+      std::memcpy(out, out - pitch_bytes, rowBytes);
   }
 }
 

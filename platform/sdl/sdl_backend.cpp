@@ -58,7 +58,7 @@ uint64_t splitMix64(uint64_t x) {
 class SdlBackend::Impl {
  public:
   // Messages for the player go out through the backend that owns this.
-  explicit Impl(Backend& owner);
+  Impl(Backend& owner, PresentPath path);
   ~Impl();
 
   bool openScreen(std::string& error);
@@ -100,7 +100,7 @@ class SdlBackend::Impl {
   SdlSpeaker speaker_;
 };
 
-SdlBackend::Impl::Impl(Backend& owner) : owner_(owner) {
+SdlBackend::Impl::Impl(Backend& owner, PresentPath path) : owner_(owner), screen_(path) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours act as Ctrl+Break
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -285,7 +285,7 @@ SdlBackend::PresentCounts SdlBackend::Impl::counts() const {
 std::string SdlBackend::Impl::driverNames() const {
   std::string names;
   if (const char* video = SDL_GetCurrentVideoDriver()) names = video;
-  const std::string renderer = screen_.rendererName();
+  const std::string renderer = screen_.pathName();
   if (!renderer.empty()) names += " / " + renderer;
   return names;
 }
@@ -297,7 +297,7 @@ SdlBackend::Snapshot SdlBackend::Impl::snapshot() {
 
 // --- the facade ---
 
-SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>(*this)) {}
+SdlBackend::SdlBackend(PresentPath path) : impl_(std::make_unique<Impl>(*this, path)) {}
 SdlBackend::~SdlBackend() = default;
 
 bool SdlBackend::openScreen(std::string& error) {

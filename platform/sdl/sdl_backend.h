@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/sdl/present_path.h"
 
 namespace quorvalent {
 
@@ -12,7 +13,7 @@ namespace quorvalent {
 // SDL's own types stay behind this header.
 class SdlBackend final : public Backend {
  public:
-  SdlBackend();
+  explicit SdlBackend(PresentPath path = PresentPath::kChoose);
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
   ~SdlBackend() override;
@@ -38,10 +39,11 @@ class SdlBackend final : public Backend {
   // Times a blocking wait has woken, for whatever reason.
   uint64_t wakeups() const;
   bool audioOpen() const;
-  // SDL's video driver and renderer in use, e.g. "x11 / opengl".
+  // SDL's video driver and the present path in use, e.g. "x11 / window
+  // surface" or "x11 / opengl".
   std::string driverNames() const;
-  // Draws the window's contents again and reads them back: the drawable's
-  // size and its pixels as 0xAARRGGBB, row-major. Empty without a screen.
+  // What the window shows, read back: the drawable's size and its pixels as
+  // 0xAARRGGBB, row-major. Empty without a screen.
   struct Snapshot {
     int width = 0;
     int height = 0;

@@ -83,7 +83,8 @@ class SdlBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     useOffscreenDrivers(audioFile_);
-    backend_ = std::make_unique<SdlBackend>();
+    // The path the game takes without a GPU.
+    backend_ = std::make_unique<SdlBackend>(PresentPath::kWindowSurface);
     std::string error;
     ASSERT_TRUE(backend_->openScreen(error)) << error;
     platform_ = std::make_unique<Platform>(*backend_);

@@ -551,9 +551,11 @@ TEST_F(SdlBackendTest, A5000HzToneReachesTheAudioDevice) {
   const std::vector<float>& tone = sounding.tone;
   ASSERT_FALSE(tone.empty()) << "the audio file holds only silence";
   const std::size_t end = readFloats(audioFile_).size() - sounding.silenceAfter;
-  // The tone stops within a few buffers of toneOff (with the file's own
-  // buffering: 4 KB), however late the audio thread ran.
-  EXPECT_LT(end, writtenAtOff + 2048) << "samples";
+  // The tone stops within a few buffers of toneOff, however late the audio
+  // thread ran; the file itself may hold back one stdio buffer (8 KB).
+  constexpr std::size_t kFileBuffer = 8192 / sizeof(float);
+  constexpr std::size_t kDeviceBuffers = 4 * 256;
+  EXPECT_LT(end, writtenAtOff + kFileBuffer + kDeviceBuffers) << "samples";
   EXPECT_GE(tone.size(), kRate_hz * 300u / 1000) << "samples";
   EXPECT_NEAR(estimateFrequency_hz(tone, kRate_hz), 5000, 25);
   const double fundamental = goertzelPower(tone, 5000, kRate_hz);

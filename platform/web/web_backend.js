@@ -315,6 +315,13 @@ var QuorvalentWeb = (() => {
     write(2, 'The game stopped: ' + what + '\n');
     closeScreen();
   };
+  // Opened as a file, the page cannot load its WebAssembly: say so instead of
+  // staying black.
+  if (location.protocol === 'file:') {
+    finished = true;
+    write(2, 'Browsers load a page\'s WebAssembly only from a web server: run ' +
+             'scripts/web --serve and open http://127.0.0.1:8000\n');
+  }
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', start);
   } else {

@@ -1,10 +1,12 @@
 """The page in a headless Chromium: a server for the page's folder and a
 browser driven through Selenium, for the browser tests and the benchmark."""
 
+import ctypes
 import functools
 import http.server
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -48,6 +50,11 @@ class Site:
         self.server.server_close()
 
 
+def _end_with_parent():
+    """A test that is killed (a timeout) takes its browser along (PR_SET_PDEATHSIG)."""
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)
+
+
 class Browser:
     """Headless Chromium and a chromedriver attached to it, both started here
     and reached at 127.0.0.1 (a minimal machine may have no name for localhost)."""
@@ -70,7 +77,7 @@ class Browser:
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.chromium = subprocess.Popen(args + ["about:blank"], stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL)
+                                         stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
 
         def devtools_port():
@@ -89,7 +96,8 @@ class Browser:
             port = s.getsockname()[1]
         driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
         self.service = subprocess.Popen([driver_path, f"--port={port}"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        preexec_fn=_end_with_parent)
         url = f"http://127.0.0.1:{port}"
 
         def driver_ready():

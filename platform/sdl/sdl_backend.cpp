@@ -147,7 +147,7 @@ bool SdlBackend::Impl::openScreen(std::string& error) {
   SDL_StartTextInput();
   keyboard_.reset();
   signals_.postTo(signalEvent_);
-  speaker_.open();
+  if (!speaker_.open()) owner_.reportError("no sound device was found; the game plays silently");
   return true;
 }
 

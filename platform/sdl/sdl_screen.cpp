@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/sdl/window_layout.h"
+#include "platform/sdl/window_manager.h"
 
 namespace quorvalent {
 namespace {
@@ -133,9 +134,30 @@ bool SdlScreen::deviceReset(std::string& error) {
 }
 
 void SdlScreen::toggleFullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_ = true;
+  if (covering_) {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    covering_ = false;
+    return;
+  }
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (fullscreen || windowManagerRuns(window_)) {
+    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // With nothing to make it fullscreen, SDL would wait 100 ms for a window
+  // manager at each toggle and then lay out for a size the window never got:
+  // the window covers the display itself instead.
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
+  covering_ = true;
 }
 
 bool SdlScreen::sizeAllowed() {

@@ -68,6 +68,8 @@ class SdlScreen {
   SDL_Window* window_ = nullptr;
   int maxWidth_ = kScreenWidth;  // the largest window shown, in window coordinates
   int maxHeight_ = kScreenHeight;
+  bool covering_ = false;  // made to cover the display, without a window manager
+  SDL_Rect windowed_{};    // where it was before
   ChangedArea changed_;
   bool redraw_ = true;
   Counts counts_;

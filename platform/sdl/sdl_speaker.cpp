@@ -44,7 +44,7 @@ void SDLCALL SdlSpeaker::render(void* userdata, Uint8* stream, int len) {
 }
 
 bool SdlSpeaker::open() {
-  if (tried_) return device_ != 0;
+  if (tried_) return true;
   tried_ = true;
   quietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

@@ -16,8 +16,8 @@ class SdlSpeaker {
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
   ~SdlSpeaker();
 
-  // Opens the device the first time; false when there is none (then every
-  // tone is silent).
+  // Opens the device the first time; false, that time only, when there is
+  // none (then every tone is silent).
   bool open();
   bool isOpen() const { return device_ != 0; }
   // Starts a continuous tone; 0 stops it.

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""The game's window under a real X server without a window manager.
+
+    x11_window_test.py CASE --tennis BIN
+
+one-window: a run creates exactly one top-level window (xev on the root).
+huge-window: a window resized to 32767x32767 is survived and brought back.
+fullscreen: Alt+Enter fills the display with the picture letterboxed at the
+right place, and quick toggles do not hold the game up.
+"""
+
+import argparse
+import os
+import select
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TITLE = "Quorvalent Tennis"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, timeout_s, description):
+    deadline = time.monotonic() + timeout_s
+    while True:
+        value = what()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {description}")
+        time.sleep(0.02)
+
+
+class Session:
+    """Xvfb of its own, the game in a scratch directory, xdotool."""
+
+    def __init__(self, tennis, size="1024x768"):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      size + "x24", "-nolisten", "tcp", "-noreset"],
+                                     pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 15)
+            piece = os.read(read_end, 16) if ready else b""
+            if not piece:
+                raise Failure("Xvfb did not start")
+            number += piece
+        os.close(read_end)
+        self.work = tempfile.mkdtemp(prefix="qt-x11-window-")
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith("SDL_") and k != "WAYLAND_DISPLAY"}
+        self.env.update(DISPLAY=":" + number.decode().strip(), SDL_AUDIODRIVER="dummy")
+        self.tennis = tennis
+        self.game = None
+        self.window = None
+
+    def start(self):
+        self.game = subprocess.Popen([self.tennis], cwd=self.work, env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
+
+        def found():
+            if self.game.poll() is not None:
+                raise Failure(f"the game ended with status {self.game.returncode}")
+            ids = self.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$",
+                               check=False).split()
+            return ids[0] if ids else None
+
+        self.window = wait_for(found, 20, "the game's window")
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                                timeout=30)
+        if check and result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def geometry(self):
+        out = subprocess.run(["xwininfo", "-id", self.window], env=self.env, capture_output=True,
+                             text=True).stdout
+        values = {}
+        for line in out.splitlines():
+            name, _, value = line.strip().partition(":")
+            if name in ("Width", "Height"):
+                values[name] = int(value)
+        return values.get("Width"), values.get("Height")
+
+    def pixels(self):
+        """The window's pixels: (width, height, rows of 4-byte pixels)."""
+        data = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.env,
+                              capture_output=True, check=True).stdout
+        header = struct.unpack(">25I", data[:100])
+        header_size, width, height = header[0], header[4], header[5]
+        bits_per_pixel, bytes_per_line, ncolors = header[11], header[12], header[19]
+        if bits_per_pixel != 32:
+            raise Failure(f"xwd gave {bits_per_pixel} bits per pixel")
+        start = header_size + 12 * ncolors
+        rows = [data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
+                for y in range(height)]
+        return width, height, rows
+
+    def stop(self):
+        """Ends the game with SIGTERM; returns its status."""
+        if self.game.poll() is None:
+            self.game.terminate()
+        try:
+            return self.game.wait(timeout=10)
+        finally:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+
+
+def one_window(session):
+    watch = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
+                             env=session.env, stdout=subprocess.PIPE, text=True)
+    created = []
+    reader = threading.Thread(target=lambda: created.extend(
+        line for line in watch.stdout if line.startswith("CreateNotify")), daemon=True)
+    reader.start()
+    time.sleep(0.5)  # xev has selected its events
+    session.start()
+    session.xdotool("key", "space")  # the logo goes on to the welcome screen
+    time.sleep(1.0)
+    status = session.stop()
+    watch.terminate()
+    reader.join(timeout=5)
+    if status != 255:
+        raise Failure(f"status {status} after SIGTERM, not 255")
+    if len(created) != 1:
+        raise Failure(f"{len(created)} top-level windows created, not 1: {created}")
+
+
+def huge_window(session):
+    session.start()
+    session.xdotool("windowsize", session.window, "32767", "32767")
+    # Brought back to twice the display at most, and still drawn.
+    wait_for(lambda: session.geometry() == (2048, 1536), 10, "the window to come back")
+    session.xdotool("key", "space")
+    time.sleep(0.5)
+    if session.game.poll() is not None:
+        raise Failure(f"the game ended with status {session.game.returncode}")
+    status = session.stop()
+    if status != 255:
+        raise Failure(f"status {status} after SIGTERM, not 255")
+
+
+def fullscreen(session):
+    session.start()
+    time.sleep(0.5)
+    width, height, windowed = session.pixels()
+    if (width, height) != (640, 480):
+        raise Failure(f"the window is {width}x{height}, not 640x480")
+    session.xdotool("key", "alt+Return")
+    wait_for(lambda: session.geometry() == (1024, 768), 5, "the window to fill the display")
+
+    def letterboxed():
+        w, h, rows = session.pixels()
+        return (w, h) == (1024, 768) and [r[4 * 192:4 * 832] for r in rows[144:624]] == windowed
+
+    wait_for(letterboxed, 5, "the picture letterboxed in the middle of the display")
+    # Forty quick toggles end windowed again, and the game takes them at once.
+    started = time.monotonic()
+    session.xdotool("key", "--delay", "5", *["alt+Return"] * 40, "alt+Return")
+    wait_for(lambda: session.geometry() == (640, 480) and session.pixels()[2] == windowed, 10,
+             "the window back at 1x with the same picture")
+    took = time.monotonic() - started
+    if took > 3:
+        raise Failure(f"41 toggles held the game up for {took:.1f} s")
+    status = session.stop()
+    if status != 255:
+        raise Failure(f"status {status} after SIGTERM, not 255")
+
+
+CASES = {"one-window": one_window, "huge-window": huge_window, "fullscreen": fullscreen}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--tennis", required=True)
+    args = parser.parse_args()
+    session = Session(os.path.abspath(args.tennis))
+    try:
+        CASES[args.case](session)
+    except Failure as failure:
+        print(f"{args.case}: {failure}", file=sys.stderr)
+        if session.game and session.game.poll() is None:
+            session.stop()
+        return 1
+    print(f"{args.case}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

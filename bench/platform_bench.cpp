@@ -60,69 +60,6 @@ std::thread typeLater(int delay_ms) {
   });
 }
 
-// The newest window: the one the benchmark's own backend just opened.
-SDL_Window* newestWindow() {
-  SDL_Window* newest = nullptr;
-  for (Uint32 id = 1; id < 1000; ++id) {
-    if (SDL_Window* w = SDL_GetWindowFromID(id)) newest = w;
-  }
-  return newest;
-}
-
-// Presenting on one path (arg 0: 0 the window surface, 1 the texture) at a
-// scale (arg 1), a picture of the kind arg 2 says: 0 a game frame (the ball
-// and a racket moved), 1 the whole screen changed.
-void BM_Present(benchmark::State& state) {
-  const auto path = state.range(0) == 0 ? PresentPath::kWindowSurface : PresentPath::kTexture;
-  const int scale = static_cast<int>(state.range(1));
-  const bool whole = state.range(2) == 1;
-  SdlBackend backend(path);
-  std::string error;
-  if (!backend.openScreen(error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  SDL_SetWindowSize(newestWindow(), kScreenWidth * scale, kScreenHeight * scale);
-  FrameBuffer fb;
-  NullSink sink;
-  fb.setFillStyle(kSolidFill, 2);
-  fb.bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
-  backend.poll(fb, sink);
-  std::vector<double> frame_ms;
-  int i = 0;
-  for (auto _ : state) {
-    ++i;
-    if (whole) {
-      fb.setFillStyle(kSolidFill, 1 + i % 2);
-      fb.bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
-    } else {
-      const int x = 20 + (i * 6) % 580;
-      const int y = 100 + (i * 4) % 200;
-      fb.setFillStyle(kSolidFill, 2);
-      fb.bar(x - 12, y - 8, x + 4, y + 8);  // the ball's last place
-      fb.bar(x - 6, 440, x + 60, 450);      // the racket's
-      fb.setFillStyle(kSolidFill, 15);
-      fb.setColor(15);
-      fb.fillEllipse(x, y, 4, 4);
-      fb.bar(x, 440, x + 50, 450);
-    }
-    const Clock::time_point start = Clock::now();
-    backend.poll(fb, sink);
-    frame_ms.push_back(millisecondsSince(start));
-  }
-  state.counters["median_ms"] = percentile(frame_ms, 0.5);
-  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
-  const SdlBackend::Snapshot shot = backend.snapshot();
-  state.SetLabel(backend.driverNames() + ", drawable " + std::to_string(shot.width) + "x" +
-                 std::to_string(shot.height));
-}
-BENCHMARK(BM_Present)
-    ->ArgNames({"texture", "scale", "whole"})
-    ->ArgsProduct({{0, 1}, {1, 2}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0);
-
 // The part of presenting that is ours: palette indices to texture pixels.
 void BM_ConvertFrame(benchmark::State& state) {
   FrameBuffer fb;
@@ -197,6 +134,72 @@ void BM_CpuInPollLoop(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CpuInPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The newest window: the one the benchmark's own backend just opened.
+SDL_Window* newestWindow() {
+  SDL_Window* newest = nullptr;
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) newest = w;
+  }
+  return newest;
+}
+
+// Last: each of these opens a backend of its own, and SDL_Quit at its end
+// leaves the shared one without SDL.
+//
+// Presenting on one path (arg 0: 0 the window surface, 1 the texture) at a
+// scale (arg 1), a picture of the kind arg 2 says: 0 a game frame (the ball
+// and a racket moved), 1 the whole screen changed.
+void BM_Present(benchmark::State& state) {
+  const auto path = state.range(0) == 0 ? PresentPath::kWindowSurface : PresentPath::kTexture;
+  const int scale = static_cast<int>(state.range(1));
+  const bool whole = state.range(2) == 1;
+  SdlBackend backend(path);
+  std::string error;
+  if (!backend.openScreen(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  SDL_SetWindowSize(newestWindow(), kScreenWidth * scale, kScreenHeight * scale);
+  FrameBuffer fb;
+  NullSink sink;
+  fb.setFillStyle(kSolidFill, 2);
+  fb.bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+  backend.poll(fb, sink);
+  std::vector<double> frame_ms;
+  int i = 0;
+  for (auto _ : state) {
+    ++i;
+    if (whole) {
+      fb.setFillStyle(kSolidFill, 1 + i % 2);
+      fb.bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+    } else {
+      const int x = 20 + (i * 6) % 580;
+      const int y = 100 + (i * 4) % 200;
+      fb.setFillStyle(kSolidFill, 2);
+      fb.bar(x - 12, y - 8, x + 4, y + 8);  // the ball's last place
+      fb.bar(x - 6, 440, x + 60, 450);      // the racket's
+      fb.setFillStyle(kSolidFill, 15);
+      fb.setColor(15);
+      fb.fillEllipse(x, y, 4, 4);
+      fb.bar(x, 440, x + 50, 450);
+    }
+    const Clock::time_point start = Clock::now();
+    backend.poll(fb, sink);
+    frame_ms.push_back(millisecondsSince(start));
+  }
+  state.counters["median_ms"] = percentile(frame_ms, 0.5);
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  const SdlBackend::Snapshot shot = backend.snapshot();
+  state.SetLabel(backend.driverNames() + ", drawable " + std::to_string(shot.width) + "x" +
+                 std::to_string(shot.height));
+}
+BENCHMARK(BM_Present)
+    ->ArgNames({"texture", "scale", "whole"})
+    ->ArgsProduct({{0, 1}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 }  // namespace
 }  // namespace quorvalent

@@ -92,16 +92,16 @@ void BreakSignals::postTo(Uint32 event_type) {
   eventType_ = event_type;
 }
 
-void BreakSignals::sleep(int timeout_ms) {
+bool BreakSignals::sleep(int timeout_ms) {
   std::unique_lock lock(mutex_);
   // The handler sets the flag before it wakes the watcher, which notifies
   // under the lock: no signal slips between the test and the sleep.
   const auto signalled = [] { return g_signalled.load(); };
   if (timeout_ms < 0) {
     arrived_.wait(lock, signalled);
-  } else {
-    arrived_.wait_for(lock, std::chrono::milliseconds(timeout_ms), signalled);
+    return true;
   }
+  return arrived_.wait_for(lock, std::chrono::milliseconds(timeout_ms), signalled);
 }
 
 }  // namespace quorvalent

@@ -27,8 +27,9 @@ class BreakSignals {
   bool take();
   // While SDL's events run, a signal also posts an event of this type; 0 stops.
   void postTo(Uint32 event_type);
-  // Without a window: sleeps until a signal or timeout_ms (-1: no timeout).
-  void sleep(int timeout_ms);
+  // Without a window: sleeps until a signal or timeout_ms (-1: no timeout);
+  // false when the time ran out.
+  bool sleep(int timeout_ms);
 
  private:
   void watch();

@@ -76,7 +76,7 @@ class SdlBackend::Impl {
   void setTone(int freq_hz) { speaker_.setTone(freq_hz); }
 
   PresentCounts counts() const;
-  uint64_t wakeups() const { return wakeups_; }
+  uint64_t timeouts() const { return timeouts_; }
   bool audioOpen() const { return speaker_.isOpen(); }
   std::string driverNames() const;
   Snapshot snapshot();
@@ -92,7 +92,7 @@ class SdlBackend::Impl {
   Backend& owner_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   int64_t lastReadUs_ = 0;
-  uint64_t wakeups_ = 0;
+  uint64_t timeouts_ = 0;
   BreakSignals signals_;
   Uint32 signalEvent_ = SDL_RegisterEvents(1);
   SdlScreen screen_;
@@ -207,15 +207,16 @@ void SdlBackend::Impl::service(int timeout_ms, const FrameBuffer& fb, InputSink&
 void SdlBackend::Impl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (signals_.take()) keyboard_.deliverBreak(sink);
   if (!screen_.isOpen()) {
-    if (timeout_ms != 0) signals_.sleep(timeout_ms);
+    if (timeout_ms != 0 && !signals_.sleep(timeout_ms)) ++timeouts_;
   } else {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout_ms)) {
       handle(event, fb, sink);
       while (SDL_PollEvent(&event)) handle(event, fb, sink);
+    } else if (timeout_ms != 0) {
+      ++timeouts_;
     }
   }
-  if (timeout_ms != 0) ++wakeups_;
   if (signals_.take()) keyboard_.deliverBreak(sink);
 }
 
@@ -350,8 +351,8 @@ SdlBackend::PresentCounts SdlBackend::presentCounts() const {
 bool SdlBackend::audioOpen() const {
   return impl_->audioOpen();
 }
-uint64_t SdlBackend::wakeups() const {
-  return impl_->wakeups();
+uint64_t SdlBackend::timeouts() const {
+  return impl_->timeouts();
 }
 std::string SdlBackend::driverNames() const {
   return impl_->driverNames();

@@ -36,8 +36,8 @@ class SdlBackend final : public Backend {
     uint64_t presents = 0;  // times the window was redrawn
   };
   PresentCounts presentCounts() const;
-  // Times a blocking wait has woken, for whatever reason.
-  uint64_t wakeups() const;
+  // Blocking waits that ended at their time limit rather than with an event.
+  uint64_t timeouts() const;
   bool audioOpen() const;
   // SDL's video driver and the present path in use, e.g. "x11 / window
   // surface" or "x11 / opengl".

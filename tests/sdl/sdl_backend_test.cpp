@@ -388,8 +388,8 @@ TEST_P(SdlSignalWakesTest, TheRunEndsAtOnceWithStatus255) {
   const auto ended = Clock::now();
   sender.join();
   EXPECT_EQ(status, kExitBreak);
-  // The wait slept until the signal woke it, once: no timer slice in between.
-  EXPECT_EQ(backend_->wakeups(), 1u);
+  // The wait slept until an event woke it: no timer slice ran out on the way.
+  EXPECT_EQ(backend_->timeouts(), 0u);
   // At once: a bound a loaded machine keeps (unloaded it is a few ms).
   EXPECT_LT(ended - sent, std::chrono::milliseconds(500));
 }

@@ -73,11 +73,16 @@ class SdlBackend::Impl {
   void idle(const FrameBuffer& fb, InputSink& sink);
   void waitForInput(const FrameBuffer& fb, InputSink& sink);
   void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink);
-  void setTone(int freq_hz) { speaker_.setTone(freq_hz); }
+  void setTone(int freq_hz) {
+    if (!speaker_.setTone(freq_hz)) {
+      owner_.reportError("the sound device did not open again; the game plays silently");
+    }
+  }
 
   PresentCounts counts() const;
   uint64_t timeouts() const { return timeouts_; }
-  bool audioOpen() const { return speaker_.isOpen(); }
+  bool audioOpen() const { return speaker_.available(); }
+  bool audioDeviceOpen() const { return speaker_.deviceOpen(); }
   std::string driverNames() const;
   Snapshot snapshot();
 
@@ -86,6 +91,8 @@ class SdlBackend::Impl {
   // that are queued, holds while paused and shows the screen.
   void service(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
+  // One wait of up to timeout_ms; false when it ended without an event.
+  bool waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
   void saveScreenshot(const FrameBuffer& fb);
 
@@ -206,18 +213,36 @@ void SdlBackend::Impl::service(int timeout_ms, const FrameBuffer& fb, InputSink&
 
 void SdlBackend::Impl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (signals_.take()) keyboard_.deliverBreak(sink);
-  if (!screen_.isOpen()) {
-    if (timeout_ms != 0 && !signals_.sleep(timeout_ms)) ++timeouts_;
-  } else {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
-      handle(event, fb, sink);
-      while (SDL_PollEvent(&event)) handle(event, fb, sink);
-    } else if (timeout_ms != 0) {
-      ++timeouts_;
+  const int64_t end_us = nowUs() + int64_t{timeout_ms} * 1000;
+  for (;;) {
+    // Closing the quiet speaker is one more deadline of the wait.
+    const int quiet_ms = speaker_.msUntilQuietClose();
+    const bool speakerFirst = quiet_ms >= 0 && (timeout_ms == kForever || quiet_ms < timeout_ms);
+    const bool woke = waitOnce(speakerFirst ? quiet_ms : timeout_ms, fb, sink);
+    speaker_.closeIfQuiet();
+    if (woke) break;
+    if (!speakerFirst) {
+      if (timeout_ms != 0) ++timeouts_;
+      break;
+    }
+    if (timeout_ms != kForever) {
+      timeout_ms = static_cast<int>(std::max<int64_t>(0, (end_us - nowUs()) / 1000));
+      if (timeout_ms == 0) {
+        ++timeouts_;
+        break;
+      }
     }
   }
   if (signals_.take()) keyboard_.deliverBreak(sink);
+}
+
+bool SdlBackend::Impl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+  if (!screen_.isOpen()) return timeout_ms != 0 && signals_.sleep(timeout_ms);
+  SDL_Event event;
+  if (!SDL_WaitEventTimeout(&event, timeout_ms)) return false;
+  handle(event, fb, sink);
+  while (SDL_PollEvent(&event)) handle(event, fb, sink);
+  return true;
 }
 
 void SdlBackend::Impl::handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink) {
@@ -350,6 +375,9 @@ SdlBackend::PresentCounts SdlBackend::presentCounts() const {
 }
 bool SdlBackend::audioOpen() const {
   return impl_->audioOpen();
+}
+bool SdlBackend::audioDeviceOpen() const {
+  return impl_->audioDeviceOpen();
 }
 uint64_t SdlBackend::timeouts() const {
   return impl_->timeouts();

@@ -38,7 +38,10 @@ class SdlBackend final : public Backend {
   PresentCounts presentCounts() const;
   // Blocking waits that ended at their time limit rather than with an event.
   uint64_t timeouts() const;
+  // A sound device is there to play on.
   bool audioOpen() const;
+  // The device is open now (it is closed while the speaker is quiet).
+  bool audioDeviceOpen() const;
   // SDL's video driver and the present path in use, e.g. "x11 / window
   // surface" or "x11 / opengl".
   std::string driverNames() const;

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -48,6 +50,17 @@ bool SdlSpeaker::open() {
   tried_ = true;
   quietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!openDevice()) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  available_ = true;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+// Opens the device paused, with a wave that starts from silence.
+bool SdlSpeaker::openDevice() {
   SDL_AudioSpec want{};
   want.freq = kAudioRate_hz;
   want.format = AUDIO_F32SYS;
@@ -57,44 +70,92 @@ bool SdlSpeaker::open() {
   want.userdata = this;
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+  if (device_ == 0) return false;
+  if (!wave_ || wave_->sampleRate() != have.freq) {
+    wave_ = std::make_unique<SquareWave>(have.freq, kToneAmplitude);
   }
-  wave_ = std::make_unique<SquareWave>(have.freq, kToneAmplitude);
-  SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void SdlSpeaker::close() {
-  if (device_ == 0) return;
-  if (tone_hz_ != 0) {
-    // Let the tone ramp out and reach the device, so that leaving never clicks.
-    setTone(0);
-    for (int i = 0; i < 50; ++i) {
-      SDL_LockAudioDevice(device_);
-      const bool silent = wave_->silent();
-      SDL_UnlockAudioDevice(device_);
-      if (silent) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (device_ != 0) {
+    if (tone_hz_ != 0) {
+      // Let the tone ramp out and reach the device, so that leaving never clicks.
+      setTone(0);
+      for (int i = 0; i < 50; ++i) {
+        SDL_LockAudioDevice(device_);
+        const bool silent = wave_->silent();
+        SDL_UnlockAudioDevice(device_);
+        if (silent) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
   }
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
+  closePending_ = false;
+  if (available_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  available_ = false;
   wave_.reset();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlSpeaker::setTone(int freq_hz) {
-  if (freq_hz == tone_hz_) return;
+int SdlSpeaker::msUntilQuietClose() const {
+  if (!closePending_) return -1;
+  const auto left = quietSince_ + kQuietBeforeClose - Clock::now();
+  // Rounded up, so that the wait does not wake just before the moment.
+  const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::clamp<int64_t>(left_ms, 0, INT32_MAX));
+}
+
+void SdlSpeaker::closeIfQuiet() {
+  if (!closePending_ || Clock::now() < quietSince_ + kQuietBeforeClose) return;
+  SDL_LockAudioDevice(device_);
+  const bool silent = wave_->silent();
+  SDL_UnlockAudioDevice(device_);
+  if (!silent) {
+    // The audio thread has not played the ramp-down yet: look again soon.
+    quietSince_ = Clock::now() - kQuietBeforeClose + std::chrono::milliseconds(50);
+    return;
+  }
+  // Only silence is left in the device's buffers, so closing cannot click.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  closePending_ = false;
+}
+
+bool SdlSpeaker::setTone(int freq_hz) {
+  if (freq_hz == tone_hz_) return true;
   tone_hz_ = freq_hz;
-  if (device_ == 0) return;
+  if (!available_) return true;
+  closePending_ = freq_hz == 0 && device_ != 0;
+  quietSince_ = Clock::now();
+  if (device_ == 0 && freq_hz == 0) return true;
   // Built out here, so the audio thread is held only for a swap.
   std::vector<float> period = bandLimitedSquarePeriod(freq_hz, wave_->sampleRate());
-  SDL_LockAudioDevice(device_);
+  if (device_ != 0) {
+    SDL_LockAudioDevice(device_);
+    wave_->request(freq_hz, period);
+    SDL_UnlockAudioDevice(device_);
+    return true;
+  }
+  // Closed while quiet: the wave is silent and has no thread yet, so the
+  // first buffer after opening already carries the tone, ramping up from 0.
   wave_->request(freq_hz, period);
-  SDL_UnlockAudioDevice(device_);
+  const int rate_hz = wave_->sampleRate();
+  if (!openDevice()) {
+    available_ = false;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  if (wave_->sampleRate() != rate_hz) {
+    period = bandLimitedSquarePeriod(freq_hz, wave_->sampleRate());
+    SDL_LockAudioDevice(device_);
+    wave_->request(freq_hz, period);
+    SDL_UnlockAudioDevice(device_);
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 }  // namespace quorvalent

@@ -307,12 +307,16 @@ class ToneFinder:
 
 
 class AudioFile:
-    """SDL's raw disk-audio output, read as it grows. A thread notes the
-    file's size every 2 ms: each buffer of sound is written right after the
+    """SDL's raw disk-audio output, read as it grows. A thread reads what was
+    written every 2 ms: each buffer of sound is written right after the
     game's speaker filled it, so the moment it appears is when the speaker
     was in the state the buffer holds. A tone's length on the wall clock is
     taken from those moments, not from the count of its samples: the disk
-    driver writes at a pace of its own, which a loaded machine slows."""
+    driver writes at a pace of its own, which a loaded machine slows.
+
+    The game closes its sound device while it is quiet and opens it again
+    for the next tone, and each opening starts the file anew; the thread
+    then goes on with the new file, as if it followed the last one."""
 
     def __init__(self, path, sample_format, rate_hz, channels):
         self.path, self.channels = path, channels
@@ -320,33 +324,76 @@ class AudioFile:
         self.frame_bytes = array.array(self.code).itemsize * channels
         self.finder = ToneFinder(rate_hz)
         self.offset = 0
-        self._growth = []  # (wall-clock seconds, bytes in the file), every 2 ms
+        # (wall-clock seconds, bytes of sound so far, file number), every 2 ms
+        self._growth = []
+        self._lock = threading.Lock()
+        self._unread = []  # whole frames the thread read, not yet fed
+        self._file = None
+        self._file_bytes = 0  # read from the current file
+        self._partial = b""
+        self._before = 0  # bytes of sound in the files before it
+        self._files = 0
         self._stop = threading.Event()
         self._watcher = threading.Thread(target=self._watch, daemon=True)
         self._watcher.start()
 
     def _watch(self):
         while not self._stop.is_set():
-            try:
-                size = os.stat(self.path).st_size
-            except FileNotFoundError:
-                size = 0
-            self._growth.append((time.monotonic(), size))
+            self._look()
             time.sleep(0.002)
+        self._look()
+
+    def _look(self):
+        try:
+            st = os.stat(self.path)
+        except FileNotFoundError:
+            st = None
+        if self._file is not None:
+            mine = os.fstat(self._file.fileno())
+            replaced = st is None or (st.st_ino, st.st_dev) != (mine.st_ino, mine.st_dev)
+            if replaced or st.st_size < self._file_bytes:
+                if replaced:
+                    self._take(self._file.read())  # what the old file still held
+                self._file.close()
+                self._file = None
+                self._before += self._file_bytes - len(self._partial)
+                self._file_bytes, self._partial = 0, b""
+                self._files += 1
+                # Silence up to the finder's next block, so that no block
+                # holds sound of two files (the device was closed between).
+                block_bytes = self.finder.block * self.frame_bytes
+                gap = -self._before % block_bytes
+                if gap:
+                    self._before += gap
+                    with self._lock:
+                        self._unread.append(bytes(gap))
+        if self._file is None and st is not None:
+            self._file = open(self.path, "rb")
+        if self._file is not None:
+            self._take(self._file.read())
+        self._growth.append((time.monotonic(), self._before + self._file_bytes - len(self._partial),
+                             self._files))
+
+    def _take(self, data):
+        self._file_bytes += len(data)
+        data = self._partial + data
+        usable = len(data) - len(data) % self.frame_bytes
+        self._partial = data[usable:]
+        if usable:
+            with self._lock:
+                self._unread.append(data[:usable])
 
     def stop_watching(self):
         self._stop.set()
         self._watcher.join()
+        if self._file is not None:
+            self._file.close()
+            self._file = None
 
     def update(self):
-        """Reads what was written since the last call; returns the tones found so far."""
-        try:
-            with open(self.path, "rb") as f:
-                f.seek(self.offset)
-                data = f.read()
-        except FileNotFoundError:
-            return self.finder.tones
-        data = data[:len(data) - len(data) % self.frame_bytes]
+        """Feeds what was written since the last call; returns the tones found so far."""
+        with self._lock:
+            data, self._unread = b"".join(self._unread), []
         self.offset += len(data)
         samples = array.array(self.code)
         samples.frombytes(data)
@@ -366,15 +413,27 @@ class AudioFile:
         made (just before it was written: after the last look that did not
         see it yet) and before its own buffer was seen written."""
         growth = self._growth
-        sizes = [size for _, size in growth]
-        steps = [b - a for a, b in zip(sizes, sizes[1:]) if b > a]
+        sizes = [size for _, size, _ in growth]
+        # A buffer's size from the steps within one file; a file's last step
+        # may be what its closing flushed, less than a buffer.
+        last = {}
+        for i in range(1, len(growth)):
+            if growth[i][1] > growth[i - 1][1] and growth[i][2] == growth[i - 1][2]:
+                last[growth[i][2]] = i
+        ended = {i for files, i in last.items() if files != growth[-1][2]}
+        steps = [growth[i][1] - growth[i - 1][1] for i in range(1, len(growth))
+                 if growth[i][1] > growth[i - 1][1] and growth[i][2] == growth[i - 1][2]
+                 and i not in ended]
         buffer_bytes = min(steps) if steps else self.frame_bytes
         offset = int(sound_s * self.finder.rate_hz) * self.frame_bytes
         seen = bisect.bisect_right(sizes, offset)
         if seen >= len(growth):
             raise Failure(f"the sound at {sound_s:.3f} s was not seen written")
         before = bisect.bisect_right(sizes, offset - buffer_bytes)
-        return growth[max(0, before - 1)][0], growth[seen][0]
+        # Nor before its file was opened: after the last look at the file before.
+        files = growth[seen][2]
+        opened = next(i for i, entry in enumerate(growth) if entry[2] == files)
+        return growth[max(0, before - 1, opened - 1)][0], growth[seen][0]
 
     def on_wall_clock(self, tone):
         """The tone with its start and length in wall-clock seconds, and the

@@ -20,6 +20,8 @@
 
 #include "platform/platform.h"
 #include "platform/png.h"
+#include "platform/sdl/sdl_speaker.h"
+#include "platform/sdl/square_wave.h"
 #include "tests/sdl/signal_measures.h"
 #include "tests/support/test_files.h"
 
@@ -565,6 +567,101 @@ TEST_F(SdlBackendTest, A5000HzToneReachesTheAudioDevice) {
   for (float s : tone) peak = std::max(peak, std::abs(s));
   EXPECT_GT(peak, 0.1f);
   EXPECT_LT(peak, 0.5f);
+}
+
+// Sounds a short tone, then waits until the quiet speaker has closed its
+// device (the wait's own deadline closes it).
+bool soundThenWaitForTheQuietClose(Platform& platform, SdlBackend& backend) {
+  platform.tone(1000);
+  platform.delayMs(50);
+  platform.toneOff();
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (backend.audioDeviceOpen()) {
+    if (Clock::now() > give_up) return false;
+    platform.delayMs(100);
+  }
+  return true;
+}
+
+TEST_F(SdlBackendTest, AQuietSpeakerClosesItsDeviceWithinAWaitAndASignalStillEndsIt) {
+  ASSERT_TRUE(backend_->audioDeviceOpen());
+  platform_->tone(1000);
+  platform_->delayMs(50);
+  platform_->toneOff();
+  const auto off = Clock::now();
+  // Nothing but the speaker's deadline happens before the signal.
+  Clock::time_point sent{};
+  std::thread sender = signalLater(SIGTERM, 2600, sent);
+  const uint64_t timeoutsBefore = backend_->timeouts();
+  EXPECT_EQ(exitStatusOfReadKey(), kExitBreak);
+  const auto ended = Clock::now();
+  sender.join();
+  EXPECT_FALSE(backend_->audioDeviceOpen());
+  EXPECT_TRUE(backend_->audioOpen()) << "closed while quiet, the device is still there";
+  EXPECT_EQ(backend_->timeouts(), timeoutsBefore)
+      << "closing the device is not a time limit of the wait";
+  EXPECT_LT(ended - sent, std::chrono::milliseconds(500));
+  // The device closed during the wait, not at the signal 2.6 s after the
+  // tone: the file ends well before the disk driver reached 2.6 s of silence
+  // (the driver writes a little faster than real time, never much slower
+  // unless the machine is loaded, which only makes the file shorter).
+  const Sounding sounding = soundingPart(audioFile_);
+  ASSERT_FALSE(sounding.tone.empty());
+  EXPECT_LT(sounding.silenceAfter, 48000u * 2100 / 1000) << "samples of silence";
+  EXPECT_GE(ended - off, SdlSpeaker::kQuietBeforeClose);
+}
+
+TEST_F(SdlBackendTest, AToneAfterTheQuietCloseReopensTheDeviceAndRampsUpFromZero) {
+  ASSERT_TRUE(soundThenWaitForTheQuietClose(*platform_, *backend_)) << "the device stayed open";
+  constexpr int kRate_hz = 48000;
+  platform_->tone(2000);
+  EXPECT_TRUE(backend_->audioDeviceOpen());
+  // Opening the device starts its file anew: it holds only the new tone.
+  ASSERT_TRUE(waitForAudio(*platform_, audioFile_, [](const Sounding& s) {
+    return s.tone.size() >= kRate_hz * 100u / 1000;
+  })) << "the tone did not reach the file";
+  platform_->toneOff();
+  ASSERT_TRUE(waitForAudio(*platform_, audioFile_, [](const Sounding& s) {
+    return s.silenceAfter >= kRate_hz * 20u / 1000;
+  })) << "the tone did not stop";
+  platform_.reset();
+  backend_.reset();
+
+  const std::vector<float> samples = readFloats(audioFile_);
+  ASSERT_GT(samples.size(), 0u);
+  const auto first = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0; });
+  ASSERT_NE(first, samples.end());
+  // No step: within the 2 ms ramp each sample stays under the rising gain
+  // (the tone starts with gain 0 at phase 0, so it sounds from its third).
+  constexpr int kRampSamples = kRate_hz * SquareWave::kRampMs / 1000;
+  constexpr float kAmplitude = 0.25f;
+  const std::size_t start = static_cast<std::size_t>(first - samples.begin());
+  for (int n = 0; n < kRampSamples && start + n < samples.size(); ++n) {
+    ASSERT_LE(std::abs(samples[start + n]), kAmplitude * (n + 2) / kRampSamples + 1e-5f)
+        << "sample " << n << " of the tone";
+  }
+  const Sounding sounding = soundingPart(audioFile_);
+  EXPECT_NEAR(estimateFrequency_hz(sounding.tone, kRate_hz), 2000, 10);
+}
+
+TEST_F(SdlBackendTest, ADeviceThatDoesNotOpenAgainLeavesTheGameSilentWithOneLine) {
+  ASSERT_TRUE(soundThenWaitForTheQuietClose(*platform_, *backend_)) << "the device stayed open";
+  setenv("SDL_DISKAUDIOFILE", (scratch_ / "gone" / "audio.raw").c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  for (int freq_hz : {440, 880, 440}) {
+    platform_->tone(freq_hz);
+    platform_->delayMs(20);
+    platform_->toneOff();
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "Quorvalent Tennis: the sound device did not open again; the game plays silently\n");
+  EXPECT_FALSE(backend_->audioOpen());
+  EXPECT_FALSE(backend_->audioDeviceOpen());
+  // The rest of the game goes on.
+  pushKey(SDL_SCANCODE_A);
+  pushText("a");
+  EXPECT_EQ(platform_->readKey(), 'a');
 }
 
 TEST(SdlBackendNoDisplay, OpenScreenFailsWhenSdlFallsBackToAnInvisibleDriver) {

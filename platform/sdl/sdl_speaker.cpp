@@ -56,6 +56,9 @@ bool SdlSpeaker::open() {
   }
   available_ = true;
   SDL_PauseAudioDevice(device_, 0);
+  // Quiet from the start, like after a tone.
+  closePending_ = true;
+  quietSince_ = Clock::now();
   return true;
 }
 

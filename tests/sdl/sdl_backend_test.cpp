@@ -501,7 +501,8 @@ TEST_F(SdlBackendTest, AScreenshotThatCannotBeSavedIsReported) {
 std::vector<float> readFloats(const fs::path& path) {
   const std::string bytes = test_support::readFile(path);
   std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  // An opening of the device starts the file anew, so it may be empty.
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
 }
 

@@ -249,8 +249,19 @@ class Case:
                    f"after {after} the page changed: {state}")
 
     def downloaded(self, name, timeout_s=10):
+        # Chromium reserves the name with an empty file at once and writes
+        # the bytes into a .crdownload beside it, renamed over it at the end.
         path = os.path.join(self.downloads, name)
-        wait_for(lambda: os.path.isfile(path), timeout_s, f"the download of {name}")
+        seen = []
+
+        def finished():
+            partial = any(f.endswith(".crdownload") for f in os.listdir(self.downloads))
+            state = None if partial or not os.path.isfile(path) else os.path.getsize(path)
+            seen.append(state)
+            # Unchanged for a quarter of a second: the writing has ended.
+            return state is not None and seen[-6:] == [state] * 6
+
+        wait_for(finished, timeout_s, f"the download of {name}")
         return self.read(path)
 
 

@@ -5,9 +5,38 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 namespace quorvalent {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+XErrorHandler nextHandler = nullptr;
+
+// SDL 2.26 wakes a wait for events by sending an event to the window, and may
+// do so just as that window is destroyed at the end of a run. The server then
+// reports BadWindow, and Xlib's default handler would end the game with
+// status 1 in place of its own.
+int forgiveSendToGoneWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return nextHandler != nullptr ? nextHandler(display, error) : 0;
+}
+
+}  // namespace
+#endif
+
+void forgiveSendsToGoneWindows(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem != SDL_SYSWM_X11) return;
+  const XErrorHandler previous = XSetErrorHandler(forgiveSendToGoneWindow);
+  if (previous != forgiveSendToGoneWindow) nextHandler = previous;
+#endif
+}
 
 bool windowManagerRuns(SDL_Window* window) {
   SDL_SysWMinfo info;

@@ -51,6 +51,34 @@ def wait_for(condition, timeout_s, what, interval_s=0.05):
         time.sleep(interval_s)
 
 
+# --- the replay tool ------------------------------------------------------
+
+
+def run_replay(replay, script_path, out, seed, name):
+    """Runs quorvalent-replay with --frames; returns [(T, path)] of its frames."""
+    result = subprocess.run([replay, script_path, "--out", out, "--seed", str(seed), "--frames"],
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode not in (0, 255):
+        raise Failure(f"quorvalent-replay {name} ended with {result.returncode}: "
+                      f"{result.stderr.strip()}")
+    frames = []
+    frames_dir = os.path.join(out, "frames")
+    for entry in sorted(os.listdir(frames_dir)) if os.path.isdir(frames_dir) else []:
+        stem = entry[:-4]
+        if entry.endswith(".png") and "-" in stem:
+            frames.append((int(stem.split("-")[1]), os.path.join(frames_dir, entry)))
+    return frames
+
+
+def frame_between(frames, start_ms, end_ms, what):
+    """The last replay frame taken at start_ms <= T < end_ms."""
+    chosen = [path for t, path in frames if start_ms <= t < end_ms]
+    if not chosen:
+        raise Failure(f"the replay tool wrote no frame of {what} "
+                      f"(none between {start_ms} and {end_ms} ms)")
+    return read_png(chosen[-1])
+
+
 # --- images -----------------------------------------------------------------
 
 

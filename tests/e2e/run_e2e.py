@@ -16,7 +16,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import time
 
@@ -130,28 +129,9 @@ class Case:
 
     def replay_file(self, name, path, seed):
         out = os.path.join(self.work, "replay-" + name)
-        result = subprocess.run([self.args.replay, path, "--out", out, "--seed", str(seed),
-                                 "--frames"],
-                                capture_output=True, text=True, timeout=60)
-        if result.returncode not in (0, 255):
-            raise Failure(f"quorvalent-replay {name} ended with {result.returncode}: "
-                          f"{result.stderr.strip()}")
-        frames = []
-        frames_dir = os.path.join(out, "frames")
-        for entry in sorted(os.listdir(frames_dir)) if os.path.isdir(frames_dir) else []:
-            stem = entry[:-4]
-            if entry.endswith(".png") and "-" in stem:
-                frames.append((int(stem.split("-")[1]), os.path.join(frames_dir, entry)))
-        return out, frames
+        return out, harness.run_replay(self.args.replay, path, out, seed, name)
 
-    @staticmethod
-    def frame_between(frames, start_ms, end_ms, what):
-        """The last replay frame taken at start_ms <= T < end_ms."""
-        chosen = [path for t, path in frames if start_ms <= t < end_ms]
-        if not chosen:
-            raise Failure(f"the replay tool wrote no frame of {what} "
-                          f"(none between {start_ms} and {end_ms} ms)")
-        return harness.read_png(chosen[-1])
+    frame_between = staticmethod(harness.frame_between)
 
     # --- checks ---
 

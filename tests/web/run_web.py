@@ -14,7 +14,6 @@ import argparse
 import base64
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -145,25 +144,9 @@ class Case:
         path = out + ".keys"
         with open(path, "w", encoding="utf-8") as f:
             f.write(script)
-        result = subprocess.run([self.args.replay, path, "--out", out, "--seed", str(seed),
-                                 "--frames"], capture_output=True, text=True, timeout=60)
-        if result.returncode not in (0, 255):
-            raise Failure(f"quorvalent-replay {name} ended with {result.returncode}: "
-                          f"{result.stderr.strip()}")
-        frames = []
-        frames_dir = os.path.join(out, "frames")
-        for entry in sorted(os.listdir(frames_dir)) if os.path.isdir(frames_dir) else []:
-            if entry.endswith(".png"):
-                frames.append((int(entry[:-4].split("-")[1]), os.path.join(frames_dir, entry)))
-        return out, frames
+        return out, harness.run_replay(self.args.replay, path, out, seed, name)
 
-    @staticmethod
-    def frame_between(frames, start_ms, end_ms, what):
-        chosen = [path for t, path in frames if start_ms <= t < end_ms]
-        if not chosen:
-            raise Failure(f"the replay tool wrote no frame of {what} "
-                          f"(none between {start_ms} and {end_ms} ms)")
-        return harness.read_png(chosen[-1])
+    frame_between = staticmethod(harness.frame_between)
 
     @staticmethod
     def read(path, mode="rb"):

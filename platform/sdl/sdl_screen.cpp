@@ -1,7 +1,9 @@
 #include "platform/sdl/sdl_screen.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
 
 #include "platform/sdl/window_layout.h"
 #include "platform/sdl/window_manager.h"
@@ -28,6 +30,12 @@ bool rendererMayUseGl() {
   return hint == nullptr || SDL_strncasecmp(hint, "opengl", 6) == 0;
 }
 
+double threadCpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The whole-number scale of a layout, 0 below 1x.
 int scaleOf(const PixelRect& r) {
   return r.w >= kScreenWidth && r.w % kScreenWidth == 0 ? r.w / kScreenWidth : 0;
@@ -39,16 +47,27 @@ PresentPath SdlScreen::choosePath(int scale) const {
   if (path_ != PresentPath::kChoose) return path_;
   // Asked for a renderer by name: give it one.
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return PresentPath::kTexture;
+  // SDL's own switch between its software and GPU framebuffers, read from the
+  // environment (open() sets the hint itself).
+  if (const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION")) {
+    const bool software = SDL_strcmp(asked, "0") == 0 || SDL_strcasecmp(asked, "false") == 0 ||
+                          SDL_strcasecmp(asked, "software") == 0;
+    return software ? PresentPath::kWindowSurface : PresentPath::kTexture;
+  }
   // Our part of a whole picture at the window's scale, timed on one band of
-  // rows: the rest is a copy into shared memory.
+  // rows: the rest is a copy into shared memory. Timed in this thread's CPU
+  // time, the fastest of a few tries, so that a busy machine (time spent
+  // waiting for a core) does not pass for a slow one.
   FrameBuffer fb;
   const int bandRows = ChangedArea::kTile;
   std::vector<uint32_t> band(static_cast<std::size_t>(kScreenWidth) * scale * bandRows * scale);
-  const auto start = std::chrono::steady_clock::now();
-  convertScaled(fb, {0, 0, kScreenWidth, bandRows}, argbTable(), scale, band.data(),
-                kScreenWidth * scale * 4);
-  const double band_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double band_ms = std::numeric_limits<double>::infinity();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const double start_ms = threadCpu_ms();
+    convertScaled(fb, {0, 0, kScreenWidth, bandRows}, argbTable(), scale, band.data(),
+                  kScreenWidth * scale * 4);
+    band_ms = std::min(band_ms, threadCpu_ms() - start_ms);
+  }
   return band_ms * (kScreenHeight / bandRows) <= kSurfaceBudget_ms ? PresentPath::kWindowSurface
                                                                    : PresentPath::kTexture;
 }

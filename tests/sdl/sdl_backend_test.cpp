@@ -665,6 +665,38 @@ TEST_F(SdlBackendTest, ADeviceThatDoesNotOpenAgainLeavesTheGameSilentWithOneLine
   EXPECT_EQ(platform_->readKey(), 'a');
 }
 
+struct AccelerationCase {
+  const char* value;
+  bool surface;  // the window surface, not a renderer
+};
+
+void PrintTo(const AccelerationCase& c, std::ostream* os) {
+  *os << "SDL_FRAMEBUFFER_ACCELERATION=" << c.value;
+}
+
+class SdlPathChoiceTest : public ::testing::TestWithParam<AccelerationCase> {};
+
+// SDL's framebuffer switch in the environment decides the path, whatever the
+// start-up timing would say (a sanitizer build is slow enough to tip it).
+TEST_P(SdlPathChoiceTest, TheEnvironmentsFramebufferSwitchPicksThePath) {
+  test_support::ScratchDir scratch{"sdl"};
+  useOffscreenDrivers(scratch / "audio.raw");
+  unsetenv("SDL_RENDER_DRIVER");
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", GetParam().value, 1);
+  SdlBackend backend;
+  std::string error;
+  ASSERT_TRUE(backend.openScreen(error)) << error;
+  const std::string names = backend.driverNames();
+  EXPECT_EQ(names.ends_with("window surface"), GetParam().surface) << names;
+}
+
+const AccelerationCase kAccelerationCases[] = {
+    {"0", true}, {"false", true}, {"Software", true}, {"1", false}, {"software_no", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sdl, SdlPathChoiceTest, ::testing::ValuesIn(kAccelerationCases),
+                         [](const auto& info) { return "Value" + std::to_string(info.index); });
+
 TEST(SdlBackendNoDisplay, OpenScreenFailsWhenSdlFallsBackToAnInvisibleDriver) {
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("WAYLAND_DISPLAY");

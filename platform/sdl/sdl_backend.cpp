@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/sdl_speaker.h"
+#include "platform/sdl/window_manager.h"
 
 namespace quorvalent {
 namespace {
@@ -129,6 +130,7 @@ int64_t SdlBackend::Impl::nowUs() const {
 
 bool SdlBackend::Impl::openScreen(std::string& error) {
   if (screen_.isOpen()) return true;
+  forgiveSendsToGoneWindows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = "cannot start SDL's video: ";
     error += SDL_GetError();

@@ -98,7 +98,6 @@ bool SdlScreen::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
-  forgiveSendsToGoneWindows(window_);
   if (path_ == PresentPath::kTexture && !openRenderer(error)) {
     close();
     return false;

@@ -9,7 +9,8 @@ namespace quorvalent {
 bool windowManagerRuns(SDL_Window* window);
 
 // On X11: a BadWindow for an event sent to a window that is gone no longer
-// ends the process; every other X error goes on to the handler before.
-void forgiveSendsToGoneWindows(SDL_Window* window);
+// ends the process; every other X error goes on to the handler before. Called
+// before SDL's video starts, so that SDL keeps it to the end.
+void forgiveSendsToGoneWindows();
 
 }  // namespace quorvalent

@@ -63,41 +63,57 @@ int recordError(Display*, XErrorEvent* error) {
   return 0;
 }
 
-TEST(SdlX11Errors, AnEventSentToAGoneWindowIsForgivenAndOtherErrorsStillReported) {
-  OwnXServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("test", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-
-  // Stands in for the handler that would otherwise end the process.
-  XSetErrorHandler(recordError);
-  forgiveSendsToGoneWindows(window);
-
-  Display* display = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(display, nullptr);
+// A wake-up sent to a window that is gone, as SDL sends one; any error it
+// draws has come back by the return.
+void sendToGoneWindow(Display* display) {
   const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XDestroyWindow(display, gone);
   XSync(display, False);
-
   XEvent wake{};
   wake.xclient.type = ClientMessage;
   wake.xclient.window = gone;
   wake.xclient.format = 32;
   XSendEvent(display, gone, False, NoEventMask, &wake);
   XSync(display, False);
-  EXPECT_TRUE(errorsSeen.empty());
+}
 
+void mapGoneWindow(Display* display) {
+  const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(display, gone);
   XMapWindow(display, gone);
   XSync(display, False);
+}
+
+TEST(SdlX11Errors, AnEventSentToAGoneWindowIsForgivenAndOtherErrorsStillReported) {
+  OwnXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  // Stands in for Xlib's default handler, which would end the process.
+  XSetErrorHandler(recordError);
+  forgiveSendsToGoneWindows();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("test", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+
+  Display* display = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(display, nullptr);
+  sendToGoneWindow(display);
+  EXPECT_TRUE(errorsSeen.empty());
+  mapGoneWindow(display);
   ASSERT_EQ(errorsSeen.size(), 1u);
   EXPECT_EQ(errorsSeen[0].error_code, BadWindow);
 
-  XCloseDisplay(display);
+  // SDL puts back the handler it found when its video stops, and only then
+  // closes the connection its wake-ups went over: the error may come then.
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  errorsSeen.clear();
+  sendToGoneWindow(display);
+  EXPECT_TRUE(errorsSeen.empty());
+  mapGoneWindow(display);
+  EXPECT_EQ(errorsSeen.size(), 1u);
+  XCloseDisplay(display);
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ PresentPath SdlScreen::choosePath(int scale) const {
                           SDL_strcasecmp(asked, "software") == 0;
     return software ? PresentPath::kWindowSurface : PresentPath::kTexture;
   }
+  // At 1x a texture needs every pixel converted just the same, and brings in a
+  // GL driver besides.
+  if (scale <= 1) return PresentPath::kWindowSurface;
   // Our part of a whole picture at the window's scale, timed on one band of
   // rows: the rest is a copy into shared memory. Timed in this thread's CPU
   // time, the fastest of a few tries, so that a busy machine (time spent

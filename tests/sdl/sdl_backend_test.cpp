@@ -666,23 +666,29 @@ TEST_F(SdlBackendTest, ADeviceThatDoesNotOpenAgainLeavesTheGameSilentWithOneLine
 }
 
 struct AccelerationCase {
-  const char* value;
-  bool surface;  // the window surface, not a renderer
+  const char* value;  // nullptr: not set
+  bool surface;       // the window surface, not a renderer
 };
 
 void PrintTo(const AccelerationCase& c, std::ostream* os) {
-  *os << "SDL_FRAMEBUFFER_ACCELERATION=" << c.value;
+  *os << "SDL_FRAMEBUFFER_ACCELERATION=" << (c.value != nullptr ? c.value : "(unset)");
 }
 
 class SdlPathChoiceTest : public ::testing::TestWithParam<AccelerationCase> {};
 
-// SDL's framebuffer switch in the environment decides the path, whatever the
-// start-up timing would say (a sanitizer build is slow enough to tip it).
-TEST_P(SdlPathChoiceTest, TheEnvironmentsFramebufferSwitchPicksThePath) {
+// SDL's framebuffer switch in the environment decides the path; without it a
+// window at 1x (the offscreen driver's 1024x768 display) takes the surface,
+// however slow a build converts (a sanitizer build is slow enough to tip a
+// timing).
+TEST_P(SdlPathChoiceTest, TheEnvironmentsFramebufferSwitchOrTheScalePicksThePath) {
   test_support::ScratchDir scratch{"sdl"};
   useOffscreenDrivers(scratch / "audio.raw");
   unsetenv("SDL_RENDER_DRIVER");
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", GetParam().value, 1);
+  if (GetParam().value != nullptr) {
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", GetParam().value, 1);
+  } else {
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  }
   SdlBackend backend;
   std::string error;
   ASSERT_TRUE(backend.openScreen(error)) << error;
@@ -691,7 +697,8 @@ TEST_P(SdlPathChoiceTest, TheEnvironmentsFramebufferSwitchPicksThePath) {
 }
 
 const AccelerationCase kAccelerationCases[] = {
-    {"0", true}, {"false", true}, {"Software", true}, {"1", false}, {"software_no", false},
+    {"0", true},  {"false", true},        {"Software", true},
+    {"1", false}, {"software_no", false}, {nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sdl, SdlPathChoiceTest, ::testing::ValuesIn(kAccelerationCases),

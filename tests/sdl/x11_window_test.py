@@ -62,6 +62,7 @@ class Session:
         self.tennis = tennis
         self.game = None
         self.window = None
+        self.errors = ""
 
     def start(self):
         self.game = subprocess.Popen([self.tennis], cwd=self.work, env=self.env,
@@ -114,10 +115,18 @@ class Session:
         if self.game.poll() is None:
             self.game.terminate()
         try:
-            return self.game.wait(timeout=10)
+            _, errors = self.game.communicate(timeout=10)
+            self.errors = errors.decode(errors="replace")
+            return self.game.returncode
         finally:
             self.xvfb.terminate()
             self.xvfb.wait()
+
+    def stopped_by_sigterm(self):
+        status = self.stop()
+        if status != 255:
+            raise Failure(f"status {status} after SIGTERM, not 255; the game said: "
+                          f"{self.errors[-3000:]!r}")
 
 
 def one_window(session):
@@ -131,11 +140,9 @@ def one_window(session):
     session.start()
     session.xdotool("key", "space")  # the logo goes on to the welcome screen
     time.sleep(1.0)
-    status = session.stop()
+    session.stopped_by_sigterm()
     watch.terminate()
     reader.join(timeout=5)
-    if status != 255:
-        raise Failure(f"status {status} after SIGTERM, not 255")
     if len(created) != 1:
         raise Failure(f"{len(created)} top-level windows created, not 1: {created}")
 
@@ -149,9 +156,7 @@ def huge_window(session):
     time.sleep(0.5)
     if session.game.poll() is not None:
         raise Failure(f"the game ended with status {session.game.returncode}")
-    status = session.stop()
-    if status != 255:
-        raise Failure(f"status {status} after SIGTERM, not 255")
+    session.stopped_by_sigterm()
 
 
 def fullscreen(session):
@@ -176,9 +181,7 @@ def fullscreen(session):
     took = time.monotonic() - started
     if took > 3:
         raise Failure(f"41 toggles held the game up for {took:.1f} s")
-    status = session.stop()
-    if status != 255:
-        raise Failure(f"status {status} after SIGTERM, not 255")
+    session.stopped_by_sigterm()
 
 
 CASES = {"one-window": one_window, "huge-window": huge_window, "fullscreen": fullscreen}

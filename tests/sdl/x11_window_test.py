@@ -110,6 +110,23 @@ class Session:
                 for y in range(height)]
         return width, height, rows
 
+    def picture(self):
+        """The window's pixels once the game has drawn them: not all black, and
+        the same in two grabs in a row."""
+        last = []
+
+        def steady():
+            shot = self.pixels()
+            drawn = any(row[k::4].strip(b"\0") for row in shot[2] for k in range(3))
+            alike = last == [shot]
+            last[:] = [shot]
+            return shot if drawn and alike else None
+
+        return wait_for(steady, 20, "a picture in the game's window")
+
+    def picture_other_than(self, shown, description):
+        wait_for(lambda: self.pixels() != shown, 20, description)
+
     def stop(self):
         """Ends the game with SIGTERM; returns its status."""
         if self.game.poll() is None:
@@ -132,19 +149,42 @@ class Session:
 def one_window(session):
     watch = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
                              env=session.env, stdout=subprocess.PIPE, text=True)
-    created = []
-    reader = threading.Thread(target=lambda: created.extend(
-        line for line in watch.stdout if line.startswith("CreateNotify")), daemon=True)
+    created = []  # the line after each CreateNotify: the new window and its size
+    seen_create = [False]
+
+    def read():
+        for line in watch.stdout:
+            if seen_create[0]:
+                created.append(line.strip())
+            seen_create[0] = line.startswith("CreateNotify")
+
+    reader = threading.Thread(target=read, daemon=True)
     reader.start()
-    time.sleep(0.5)  # xev has selected its events
+    # The watcher listens once it reports a window of another client's; a
+    # probe made before it listened goes unseen, and another is made.
+    def probe_seen():
+        probe = subprocess.Popen(["xev", "-geometry", "1x1+0+0"], env=session.env,
+                                 stdout=subprocess.DEVNULL)
+        try:
+            return wait_for(lambda: created, 2, "the probe window")
+        except Failure:
+            return None
+        finally:
+            probe.terminate()
+            probe.wait()
+
+    wait_for(probe_seen, 20, "the root window's watcher to see a probe window")
+    before = len(created)
     session.start()
-    session.xdotool("key", "space")  # the logo goes on to the welcome screen
-    time.sleep(1.0)
+    logo = session.picture()
+    session.xdotool("key", "space")
+    session.picture_other_than(logo, "the welcome screen after the logo")
     session.stopped_by_sigterm()
     watch.terminate()
     reader.join(timeout=5)
-    if len(created) != 1:
-        raise Failure(f"{len(created)} top-level windows created, not 1: {created}")
+    game_windows = created[before:]
+    if len(game_windows) != 1:
+        raise Failure(f"{len(game_windows)} top-level windows created, not 1: {game_windows}")
 
 
 def huge_window(session):
@@ -152,8 +192,9 @@ def huge_window(session):
     session.xdotool("windowsize", session.window, "32767", "32767")
     # Brought back to twice the display at most, and still drawn.
     wait_for(lambda: session.geometry() == (2048, 1536), 10, "the window to come back")
+    logo = session.picture()
     session.xdotool("key", "space")
-    time.sleep(0.5)
+    session.picture_other_than(logo, "the welcome screen drawn in the window brought back")
     if session.game.poll() is not None:
         raise Failure(f"the game ended with status {session.game.returncode}")
     session.stopped_by_sigterm()
@@ -161,8 +202,7 @@ def huge_window(session):
 
 def fullscreen(session):
     session.start()
-    time.sleep(0.5)
-    width, height, windowed = session.pixels()
+    width, height, windowed = session.picture()
     if (width, height) != (640, 480):
         raise Failure(f"the window is {width}x{height}, not 640x480")
     session.xdotool("key", "alt+Return")

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -18,9 +19,14 @@ namespace {
 // relative times from overflowing.
 constexpr int64_t kMaxTime_ms = 1'000'000'000'000;
 
-struct LineError {
-  std::string message;
-};
+// Why a line is bad, from its pieces: set once, and the parse of the line
+// stops (false). Not an exception: a pasted file may have millions of bad
+// lines.
+[[gnu::cold]] bool fail(std::string& why, std::initializer_list<std::string_view> pieces) {
+  why.clear();
+  for (std::string_view piece : pieces) why += piece;
+  return false;
+}
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t';
@@ -46,20 +52,19 @@ int hexValue(char c) {
   return -1;
 }
 
-// A quoted string starting at line[pos] == '"': its CP866 bytes. pos ends
-// after the closing quote.
-std::string parseQuoted(std::string_view line, std::size_t& pos) {
-  std::string bytes;
+// A quoted string starting at line[pos] == '"': its CP866 bytes go on the
+// end of bytes. pos ends after the closing quote.
+bool parseQuoted(std::string_view line, std::size_t& pos, std::string& bytes, std::string& why) {
   ++pos;  // opening quote
   for (;;) {
-    if (pos >= line.size()) throw LineError{"the quoted string has no closing quote"};
+    if (pos >= line.size()) return fail(why, {"the quoted string has no closing quote"});
     const char c = line[pos];
     if (c == '"') {
       ++pos;
       break;
     }
     if (c == '\\') {
-      if (pos + 1 >= line.size()) throw LineError{"the quoted string has no closing quote"};
+      if (pos + 1 >= line.size()) return fail(why, {"the quoted string has no closing quote"});
       const char e = line[pos + 1];
       if (e == '"' || e == '\\') {
         bytes += e;
@@ -69,30 +74,31 @@ std::string parseQuoted(std::string_view line, std::size_t& pos) {
       if (e == 'x') {
         const int hi = pos + 2 < line.size() ? hexValue(line[pos + 2]) : -1;
         const int lo = pos + 3 < line.size() ? hexValue(line[pos + 3]) : -1;
-        if (hi < 0 || lo < 0) throw LineError{"\\x needs two hexadecimal digits"};
+        if (hi < 0 || lo < 0) return fail(why, {"\\x needs two hexadecimal digits"});
         const int byte = hi * 16 + lo;
-        if (byte == 0) throw LineError{"\\x00 is not a key"};
+        if (byte == 0) return fail(why, {"\\x00 is not a key"});
         bytes += static_cast<char>(byte);
         pos += 4;
         continue;
       }
-      throw LineError{std::string("unknown escape \\") + e + " (use \\\", \\\\ or \\xHH)"};
+      return fail(why,
+                  {"unknown escape \\", std::string_view(&e, 1), " (use \\\", \\\\ or \\xHH)"});
     }
     char32_t cp = 0;
     const std::size_t length = decodeUtf8(line, pos, cp);
-    if (length == 0) throw LineError{"the quoted string is not valid UTF-8"};
+    if (length == 0) return fail(why, {"the quoted string is not valid UTF-8"});
     const int byte = unicodeToCp866(cp);
     if (byte <= 0) {
-      throw LineError{"'" + std::string(line.substr(pos, length)) + "' (" + unicodeName(cp) +
-                      ") is not in code page 866"};
+      return fail(why, {"'", line.substr(pos, length), "' (", unicodeName(cp),
+                        ") is not in code page 866"});
     }
     pos += length;
     bytes += static_cast<char>(byte);
   }
   if (pos < line.size() && !isSpace(line[pos]) && line[pos] != '#') {
-    throw LineError{"a space must follow the closing quote"};
+    return fail(why, {"a space must follow the closing quote"});
   }
-  return bytes;
+  return true;
 }
 
 // What Shift gives on the digit row of a US keyboard.
@@ -113,7 +119,7 @@ std::optional<char> typedCharacter(std::string_view name, const KeyMods& mods) {
 }
 
 // A key name or combination such as Enter, q, Ctrl+Q or Shift+Tab.
-ScriptEvent parseKeyToken(std::string_view token) {
+bool parseKeyToken(std::string_view token, ScriptEvent& event, std::string& why) {
   KeyMods mods;
   std::string_view rest = token;
   for (;;) {
@@ -125,67 +131,64 @@ ScriptEvent parseKeyToken(std::string_view token) {
     if (mod == "Alt") flag = &mods.alt;
     if (mod == "Shift") flag = &mods.shift;
     if (flag == nullptr) {
-      throw LineError{"'" + std::string(mod) + "' in '" + std::string(token) +
-                      "' is not Ctrl, Alt or Shift"};
+      return fail(why, {"'", mod, "' in '", token, "' is not Ctrl, Alt or Shift"});
     }
-    if (*flag) throw LineError{"'" + std::string(token) + "' names " + std::string(mod) + " twice"};
+    if (*flag) return fail(why, {"'", token, "' names ", mod, " twice"});
     *flag = true;
     rest = rest.substr(plus + 1);
   }
-  if (rest.empty()) throw LineError{"'" + std::string(token) + "' names no key"};
+  if (rest.empty()) return fail(why, {"'", token, "' names no key"});
   const std::optional<int> usage = hidUsageForName(rest);
-  if (!usage) throw LineError{"unknown key name '" + std::string(rest) + "'"};
+  if (!usage) return fail(why, {"unknown key name '", rest, "'"});
   const TranslatedKey translated = translateKeyDown(*usage, mods);
-  ScriptEvent event;
   switch (translated.action) {
     case KeyAction::kKey:
       event.key = translated.key;
-      return event;
+      return true;
     case KeyAction::kBreak:
       event.isBreak = true;
-      return event;
+      return true;
     case KeyAction::kText:
       if (const auto c = typedCharacter(rest, mods)) {
         event.key = characterKey(static_cast<uint8_t>(*c));
-        return event;
+        return true;
       }
-      throw LineError{"'" + std::string(token) +
-                      "' types a character: write it as a quoted string"};
+      return fail(why, {"'", token, "' types a character: write it as a quoted string"});
     case KeyAction::kPause:
-      throw LineError{"'" + std::string(token) +
-                      "' would halt the PC until the next key; scripts " + "cannot use it"};
+      return fail(why,
+                  {"'", token, "' would halt the PC until the next key; scripts cannot use it"});
     case KeyAction::kNone:
       break;
   }
-  throw LineError{"'" + std::string(token) + "' gives no key"};
+  return fail(why, {"'", token, "' gives no key"});
 }
 
-int64_t parseTime(std::string_view token, int64_t previous_ms) {
+bool parseTime(std::string_view token, int64_t previous_ms, int64_t& at_ms, std::string& why) {
   const bool relative = !token.empty() && token[0] == '+';
   const std::string_view digits = relative ? token.substr(1) : token;
   int64_t value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
       !std::isdigit(static_cast<unsigned char>(digits[0]))) {
-    throw LineError{"'" + std::string(token) +
-                    "' is not a time (milliseconds, or +milliseconds after the previous line)"};
+    return fail(why, {"'", token,
+                      "' is not a time (milliseconds, or +milliseconds after the previous line)"});
   }
   // Checked before adding: value may be anything up to INT64_MAX.
   if (value > kMaxTime_ms || (relative && value > kMaxTime_ms - previous_ms)) {
-    throw LineError{"the time " + std::string(token) + " is too far off"};
+    return fail(why, {"the time ", token, " is too far off"});
   }
-  const int64_t at_ms = relative ? previous_ms + value : value;
+  at_ms = relative ? previous_ms + value : value;
   if (at_ms < previous_ms) {
-    throw LineError{"the time " + std::to_string(at_ms) + " is before the previous line's " +
-                    std::to_string(previous_ms)};
+    return fail(why, {"the time ", std::to_string(at_ms), " is before the previous line's ",
+                      std::to_string(previous_ms)});
   }
-  return at_ms;
+  return true;
 }
 
 // One line: its events go to sink as they are read (nothing for blank and
-// comment lines). previous_ms is updated.
-void parseLine(std::string_view line, int line_number, int64_t& previous_ms,
-               const EventSink& sink) {
+// comment lines). previous_ms is updated; false with why for a bad line.
+bool parseLine(std::string_view line, int line_number, int64_t& previous_ms, const EventSink& sink,
+               std::string& why) {
   std::size_t events = 0;
   auto add = [&](const ScriptEvent& event) {
     ++events;
@@ -196,36 +199,44 @@ void parseLine(std::string_view line, int line_number, int64_t& previous_ms,
     while (pos < line.size() && isSpace(line[pos])) ++pos;
   };
   auto atEnd = [&] { return pos >= line.size() || line[pos] == '#'; };
-  auto bareToken = [&] {
+  auto bareToken = [&](std::string_view& token) {
     const std::size_t start = pos;
     while (pos < line.size() && !isSpace(line[pos]) && line[pos] != '#' && line[pos] != '"') ++pos;
     if (pos < line.size() && line[pos] == '"') {
-      throw LineError{"a quote inside '" + std::string(line.substr(start, pos - start + 1)) +
-                      "': put a space before a quoted string"};
+      return fail(why, {"a quote inside '", line.substr(start, pos - start + 1),
+                        "': put a space before a quoted string"});
     }
-    return line.substr(start, pos - start);
+    token = line.substr(start, pos - start);
+    return true;
   };
 
   skipSpace();
-  if (atEnd()) return;
-  if (line[pos] == '"') throw LineError{"a line starts with its time"};
-  const int64_t at_ms = parseTime(bareToken(), previous_ms);
+  if (atEnd()) return true;
+  if (line[pos] == '"') return fail(why, {"a line starts with its time"});
+  std::string_view token;
+  int64_t at_ms = 0;
+  if (!bareToken(token) || !parseTime(token, previous_ms, at_ms, why)) return false;
+  std::string bytes;
   for (;;) {
     skipSpace();
     if (atEnd()) break;
     if (line[pos] == '"') {
-      for (char byte : parseQuoted(line, pos)) {
+      bytes.clear();
+      if (!parseQuoted(line, pos, bytes, why)) return false;
+      for (char byte : bytes) {
         add({at_ms, false, characterKey(static_cast<uint8_t>(byte)), line_number});
       }
     } else {
-      ScriptEvent event = parseKeyToken(bareToken());
+      ScriptEvent event;
+      if (!bareToken(token) || !parseKeyToken(token, event, why)) return false;
       event.at_ms = at_ms;
       event.line = line_number;
       add(event);
     }
   }
-  if (events == 0) throw LineError{"the time " + std::to_string(at_ms) + " has no keys"};
+  if (events == 0) return fail(why, {"the time ", std::to_string(at_ms), " has no keys"});
   previous_ms = at_ms;
+  return true;
 }
 
 // Typed characters are written in quotes; control characters and keys
@@ -348,17 +359,16 @@ ParsedScript parseScript(std::string_view text, const EventSink& sink) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int64_t previous_ms = 0;
   int line_number = 0;
+  std::string why;
   while (!text.empty()) {
     ++line_number;
     const std::size_t newline = text.find('\n');
     std::string_view line = text.substr(0, newline);
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    try {
-      parseLine(line, line_number, previous_ms, sink);
-    } catch (const LineError& error) {
+    if (!parseLine(line, line_number, previous_ms, sink, why)) {
       if (script.errors.size() < kMaxReportedErrors) {
-        script.errors.push_back("line " + std::to_string(line_number) + ": " + error.message);
+        script.errors.push_back("line " + std::to_string(line_number) + ": " + why);
       }
       ++script.badLines;
     }

@@ -136,6 +136,14 @@ class Session:
             self.errors = errors.decode(errors="replace")
             return self.game.returncode
         finally:
+            self.close()
+
+    def close(self):
+        """Ends whatever still runs, the X server last; any number of times."""
+        if self.game and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        if self.xvfb.poll() is None:
             self.xvfb.terminate()
             self.xvfb.wait()
 
@@ -237,9 +245,9 @@ def main():
         CASES[args.case](session)
     except Failure as failure:
         print(f"{args.case}: {failure}", file=sys.stderr)
-        if session.game and session.game.poll() is None:
-            session.stop()
         return 1
+    finally:
+        session.close()
     print(f"{args.case}: passed")
     return 0
 

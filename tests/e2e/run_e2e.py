@@ -433,6 +433,22 @@ def case_no_display(args):
     case.finish()
 
 
+def two_player_game_to_menu(case, game, audio):
+    """Both names, a two-player game to its first point and Escape: back at the
+    menu with one finished game; returns its line of tennis.dat."""
+    enter_names(case, game)
+    wait_menu(game)
+    line, _ = two_player_point(case, game, audio)
+    game.key("Escape")
+    wait_menu(game)
+    return line
+
+
+def start_wall_game(game):
+    game.key("1")
+    wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
+
+
 def break_case(args, how):
     """A completed two-player game, then the run is broken off: the game's line
     must already be in tennis.dat."""
@@ -441,15 +457,10 @@ def break_case(args, how):
     with harness.XServer() as x:
         game = run_game(case, x)
         try:
-            enter_names(case, game)
-            wait_menu(game)
-            line, _ = two_player_point(case, game, audio)
-            game.key("Escape")
-            wait_menu(game)
+            line = two_player_game_to_menu(case, game, audio)
             if how == "ctrl+Pause":
                 # Break off in the middle of the next game.
-                game.key("1")
-                wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
+                start_wall_game(game)
                 game.key("ctrl+Pause")
             else:
                 game.close_window()
@@ -498,13 +509,8 @@ def case_record(args):
         game = harness.Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
                             args=[keys_path])
         try:
-            enter_names(case, game)
-            wait_menu(game)
-            line, _ = two_player_point(case, game, audio)
-            game.key("Escape")
-            wait_menu(game)
-            game.key("1")
-            wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
+            line = two_player_game_to_menu(case, game, audio)
+            start_wall_game(game)
             game.key("Return")
             wait_for(lambda: any(game.screenshot().pixel(325, y) == WHITE
                                  for y in range(300, 430)),

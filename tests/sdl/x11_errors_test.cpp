@@ -63,12 +63,17 @@ int recordError(Display*, XErrorEvent* error) {
   return 0;
 }
 
-// A wake-up sent to a window that is gone, as SDL sends one; any error it
-// draws has come back by the return.
-void sendToGoneWindow(Display* display) {
+Window goneWindow(Display* display) {
   const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XDestroyWindow(display, gone);
   XSync(display, False);
+  return gone;
+}
+
+// A wake-up sent to a window that is gone, as SDL sends one; any error it
+// draws has come back by the return.
+void sendToGoneWindow(Display* display) {
+  const Window gone = goneWindow(display);
   XEvent wake{};
   wake.xclient.type = ClientMessage;
   wake.xclient.window = gone;
@@ -78,9 +83,7 @@ void sendToGoneWindow(Display* display) {
 }
 
 void mapGoneWindow(Display* display) {
-  const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-  XDestroyWindow(display, gone);
-  XMapWindow(display, gone);
+  XMapWindow(display, goneWindow(display));
   XSync(display, False);
 }
 

@@ -62,7 +62,6 @@ class Session:
         self.tennis = tennis
         self.game = None
         self.window = None
-        self.errors = ""
 
     def start(self):
         self.game = subprocess.Popen([self.tennis], cwd=self.work, env=self.env,
@@ -127,16 +126,6 @@ class Session:
     def picture_other_than(self, shown, description):
         wait_for(lambda: self.pixels() != shown, 20, description)
 
-    def stop(self):
-        """Ends the game with SIGTERM; returns its status."""
-        if self.game.poll() is None:
-            self.game.terminate()
-        try:
-            _, errors = self.game.communicate(timeout=10)
-            self.errors = errors.decode(errors="replace")
-            return self.game.returncode
-        finally:
-            self.close()
 
     def close(self):
         """Ends whatever still runs, the X server last; any number of times."""
@@ -148,10 +137,16 @@ class Session:
             self.xvfb.wait()
 
     def stopped_by_sigterm(self):
-        status = self.stop()
-        if status != 255:
-            raise Failure(f"status {status} after SIGTERM, not 255; the game said: "
-                          f"{self.errors[-3000:]!r}")
+        """Ends the game with SIGTERM, which must give status 255."""
+        if self.game.poll() is None:
+            self.game.terminate()
+        try:
+            _, errors = self.game.communicate(timeout=10)
+        finally:
+            self.close()
+        if self.game.returncode != 255:
+            raise Failure(f"status {self.game.returncode} after SIGTERM, not 255; the game said: "
+                          f"{errors.decode(errors='replace')[-3000:]!r}")
 
 
 def one_window(session):

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/framebuffer.h"
-#include "platform/platform.h"
+#include "platform/base/framebuffer.h"
+#include "platform/facade/platform.h"
 #include "platform/sdl/frame_pixels.h"
 #include "platform/sdl/sdl_backend.h"
 

@@ -3,7 +3,7 @@
 // The court's numbers: screen pixels (y downwards), steps in pixels a frame.
 #include <cstdint>
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 
 namespace quorvalent {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/fixed_text.h"
-#include "platform/pc_key.h"
+#include "platform/base/fixed_text.h"
+#include "platform/base/pc_key.h"
 
 namespace quorvalent {
 

@@ -2,7 +2,7 @@
 
 #include "game/game_state.h"
 #include "game/mode_rules.h"
-#include "platform/platform.h"
+#include "platform/facade/platform.h"
 
 namespace quorvalent {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "platform/base/utf8.h"
 
 namespace quorvalent::psf {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/program_exit.h"
+#include "platform/base/program_exit.h"
 
 namespace quorvalent {
 

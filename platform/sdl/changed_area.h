@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/framebuffer.h"
-#include "platform/sdl/window_layout.h"
+#include "platform/base/framebuffer.h"
+#include "platform/sdl/pixel_rect.h"
 
 namespace quorvalent {
 

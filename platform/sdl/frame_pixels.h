@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/framebuffer.h"
-#include "platform/sdl/window_layout.h"
+#include "platform/base/framebuffer.h"
+#include "platform/sdl/pixel_rect.h"
 
 namespace quorvalent {
 

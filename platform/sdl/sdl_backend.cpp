@@ -9,14 +9,14 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/framebuffer.h"
-#include "platform/png.h"
+#include "platform/base/framebuffer.h"
+#include "platform/base/png.h"
 #include "platform/sdl/break_signals.h"
 #include "platform/sdl/screenshot_name.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/sdl_speaker.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace quorvalent {
 namespace {

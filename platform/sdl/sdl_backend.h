@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/base/backend.h"
 #include "platform/sdl/present_path.h"
 
 namespace quorvalent {

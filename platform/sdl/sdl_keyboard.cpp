@@ -1,7 +1,7 @@
 #include "platform/sdl/sdl_keyboard.h"
 
-#include "platform/cp866.h"
-#include "platform/pc_keys.h"
+#include "platform/base/cp866.h"
+#include "platform/base/key_translation.h"
 
 namespace quorvalent {
 namespace {

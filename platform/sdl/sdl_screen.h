@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 #include "platform/sdl/changed_area.h"
 #include "platform/sdl/frame_pixels.h"
 #include "platform/sdl/present_path.h"

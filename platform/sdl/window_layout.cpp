@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 
 namespace quorvalent {
 

@@ -1,15 +1,8 @@
 #pragma once
 
+#include "platform/sdl/pixel_rect.h"
+
 namespace quorvalent {
-
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-
-  friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
-};
 
 struct WindowPlan {
   int scale = 1;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 #include "platform/web/web_keys.h"
 
 // The page's side lives in web_backend.js (the object QuorvalentWeb).

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/base/backend.h"
 
 namespace quorvalent {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/cp866.h"
-#include "platform/pc_keys.h"
+#include "platform/base/cp866.h"
+#include "platform/base/key_translation.h"
 
 namespace quorvalent::web {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc_key.h"
+#include "platform/base/pc_key.h"
 
 namespace quorvalent::web {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 
 namespace quorvalent::fuzz {
 

@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/key_translation.h"
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/pc_keys.h"
-#include "platform/platform.h"
 #include "program/tennis_program.h"
 #include "tests/fuzz/draw_check.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 #include "tests/fuzz/draw_check.h"
 
 using namespace quorvalent;

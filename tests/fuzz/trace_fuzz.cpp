@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "game/game_state.h"
-#include "platform/cp866.h"
+#include "platform/base/cp866.h"
 #include "tests/fuzz/draw_check.h"
 #include "tools/replay/trace.h"
 

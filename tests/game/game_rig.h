@@ -9,8 +9,8 @@
 
 #include "game/court.h"
 #include "game/tennis.h"
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 
 namespace quorvalent::testing {
 

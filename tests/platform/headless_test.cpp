@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/facade/platform.h"
 
 namespace quorvalent {
 namespace {

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/base/backend.h"
+#include "platform/base/key_translation.h"
+#include "platform/facade/keyboard.h"
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/pc_keys.h"
-#include "platform/platform.h"
 
 namespace quorvalent {
 namespace {

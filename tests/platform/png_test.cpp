@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "platform/base/png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "platform/facade/random.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ TEST(Pcg32, BelowStaysInRangeAndReachesEveryValue) {
       ASSERT_LT(v, bound);
       ++seen[v];
     }
-    for (uint32_t v = 0; v < bound; ++v) EXPECT_GT(seen[v], 0) << "bound " << bound << " value " << v;
+    for (uint32_t v = 0; v < bound; ++v)
+      EXPECT_GT(seen[v], 0) << "bound " << bound << " value " << v;
   }
 }
 

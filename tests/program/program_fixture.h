@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp866.h"
+#include "platform/base/cp866.h"
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 #include "program/tennis_program.h"
 #include "tests/support/test_files.h"
 

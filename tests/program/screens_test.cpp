@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/png.h"
+#include "platform/base/png.h"
 #include "tests/program/program_fixture.h"
 
 namespace quorvalent::testing {

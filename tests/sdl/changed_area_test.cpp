@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 
 namespace quorvalent {
 namespace {

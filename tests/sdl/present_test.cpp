@@ -11,9 +11,9 @@
 #include <string>
 
 #include "game/tennis.h"
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/window_layout.h"
 

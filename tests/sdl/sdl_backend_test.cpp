@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/png.h"
+#include "platform/base/png.h"
+#include "platform/facade/platform.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/square_wave.h"
 #include "tests/sdl/signal_measures.h"

@@ -1,10 +1,11 @@
 // X errors of the game's window under a real X server (an Xvfb of the test's own).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/sdl/window_manager.h"
+#include "platform/sdl/x11_errors.h"
 
 // After gtest: X11's macros (None, Bool, Status) would clash with it.
 #include <X11/Xlib.h>

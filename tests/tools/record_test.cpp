@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 #include "program/tennis_program.h"
 #include "tests/support/test_files.h"
 #include "tools/replay/replay.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_keys.h"
+#include "platform/base/key_translation.h"
 #include "tools/replay/script.h"
 
 namespace quorvalent::replay {

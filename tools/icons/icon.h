@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 
 namespace quorvalent {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/png.h"
+#include "platform/base/png.h"
 #include "tools/icons/icon.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/base/backend.h"
 #include "tools/replay/script.h"
 
 namespace quorvalent::record {

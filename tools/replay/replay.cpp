@@ -3,8 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 #include "program/tennis_program.h"
 #include "tools/replay/trace.h"
 

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/cp866.h"
-#include "platform/pc_keys.h"
-#include "platform/utf8.h"
+#include "platform/base/cp866.h"
+#include "platform/base/key_translation.h"
+#include "platform/base/utf8.h"
 
 namespace quorvalent::replay {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc_key.h"
+#include "platform/base/pc_key.h"
 
 namespace quorvalent::replay {
 

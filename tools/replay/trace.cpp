@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/cp866.h"
-#include "platform/png.h"
+#include "platform/base/cp866.h"
+#include "platform/base/png.h"
 
 namespace quorvalent::replay {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "platform/framebuffer.h"
-#include "platform/platform.h"
+#include "platform/base/framebuffer.h"
+#include "platform/facade/platform.h"
 
 namespace quorvalent::replay {
 

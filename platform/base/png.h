@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 
 namespace quorvalent {
 

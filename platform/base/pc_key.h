@@ -14,8 +14,12 @@ struct PcKey {
   friend constexpr bool operator==(PcKey, PcKey) = default;
 };
 
-constexpr PcKey characterKey(uint8_t ascii) { return {ascii, 0}; }
-constexpr PcKey specialKey(uint8_t scan) { return {0, scan}; }
+constexpr PcKey characterKey(uint8_t ascii) {
+  return {ascii, 0};
+}
+constexpr PcKey specialKey(uint8_t scan) {
+  return {0, scan};
+}
 
 // Character codes of the keys the menu, the games and the line input react to.
 inline constexpr uint8_t kCtrlAKey = 1;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/pc_key.h"
+#include "platform/base/pc_key.h"
 
 namespace quorvalent {
 

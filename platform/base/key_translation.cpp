@@ -1,5 +1,5 @@
 // Key presses to the bytes the PC's BIOS delivered, by physical key.
-#include "platform/pc_keys.h"
+#include "platform/base/key_translation.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/facade/platform.h"
 
 namespace quorvalent {
 namespace {

@@ -1,6 +1,6 @@
 // The screen as a PNG file, through libpng's simplified interface, which
 // reports errors as return values.
-#include "platform/png.h"
+#include "platform/base/png.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "platform/facade/random.h"
 
 namespace quorvalent {
 

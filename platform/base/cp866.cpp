@@ -1,12 +1,12 @@
 // Code page 866 against Unicode, from the table generated with the fonts.
-#include "platform/cp866.h"
+#include "platform/base/cp866.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#include "platform/base/utf8.h"
 #include "platform/fonts/font_data.h"
-#include "platform/utf8.h"
 
 namespace quorvalent {
 namespace {

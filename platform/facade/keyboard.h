@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc_key.h"
+#include "platform/base/pc_key.h"
 
 namespace quorvalent {
 

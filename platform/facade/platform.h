@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/fixed_text.h"
-#include "platform/framebuffer.h"
-#include "platform/keyboard.h"
-#include "platform/program_exit.h"
-#include "platform/random.h"
+#include "platform/base/backend.h"
+#include "platform/base/fixed_text.h"
+#include "platform/base/framebuffer.h"
+#include "platform/base/program_exit.h"
+#include "platform/facade/console.h"
+#include "platform/facade/keyboard.h"
+#include "platform/facade/random.h"
 
 namespace quorvalent {
 

@@ -1,5 +1,5 @@
 // The drawing operations on the 640x480 palette screen.
-#include "platform/framebuffer.h"
+#include "platform/base/framebuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The text console: the cursor, line input with echo, and output lines.
-#include "platform/console.h"
+#include "platform/facade/console.h"
 
 #include <string>
 
-#include "platform/cp866.h"
+#include "platform/base/cp866.h"
 
 namespace quorvalent {
 namespace {

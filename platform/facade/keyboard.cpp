@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/facade/keyboard.h"
 
 namespace quorvalent {
 

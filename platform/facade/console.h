@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/backend.h"
-#include "platform/fixed_text.h"
-#include "platform/framebuffer.h"
+#include "platform/base/backend.h"
+#include "platform/base/fixed_text.h"
+#include "platform/base/framebuffer.h"
 
 namespace quorvalent {
 

@@ -35,6 +35,14 @@ class Failure(Exception):
     """A check failed; the message says what was expected and what was seen."""
 
 
+class Skip(Exception):
+    """Something the test needs is missing; the message says what and how to get it."""
+
+
+# What a skipped test exits with (CTest's SKIP_RETURN_CODE).
+SKIP_STATUS = 77
+
+
 def log(message):
     print(f"[{time.strftime('%H:%M:%S')}] {message}", flush=True)
 
@@ -754,7 +762,8 @@ class Game:
         self._err.close()
 
 
-def require_tools(*names):
+def require_tools(*names, group="e2e"):
     missing = [n for n in names if shutil.which(n) is None]
     if missing:
-        raise Failure(f"missing tools: {', '.join(missing)} (run scripts/install-deps)")
+        raise Skip(f"missing tools: {', '.join(missing)} "
+                   f"(scripts/install-deps {group} installs them)")

@@ -580,10 +580,13 @@ def main():
     if args.case == "record" and not args.record:
         parser.error("the record case needs --record")
     args.record = args.record and os.path.abspath(args.record)
-    harness.require_tools("Xvfb", "xdotool", "xwd")
     started = time.monotonic()
     try:
+        harness.require_tools("Xvfb", "xdotool", "xwd", "setxkbmap")
         CASES[args.case](args)
+    except harness.Skip as skip:
+        log(f"{args.case}: SKIPPED: {skip}")
+        return harness.SKIP_STATUS
     except Failure as failure:
         log(f"{args.case}: FAILED after {time.monotonic() - started:.1f} s: {failure}")
         return 1

@@ -12,6 +12,7 @@ right place, and quick toggles do not hold the game up.
 import argparse
 import os
 import select
+import shutil
 import struct
 import subprocess
 import sys
@@ -235,6 +236,11 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--tennis", required=True)
     args = parser.parse_args()
+    missing = [t for t in ("Xvfb", "xdotool", "xwd", "xev", "xwininfo") if shutil.which(t) is None]
+    if missing:
+        print(f"{args.case}: SKIPPED: missing tools: {', '.join(missing)} "
+              f"(scripts/install-deps e2e installs them)")
+        return 77
     session = Session(os.path.abspath(args.tennis))
     try:
         CASES[args.case](session)

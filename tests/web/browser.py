@@ -17,13 +17,14 @@ import urllib.request
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from harness import Failure, wait_for  # noqa: E402
+from harness import SKIP_STATUS, Failure, wait_for  # noqa: E402
 
 try:
     from selenium import webdriver
     from selenium.webdriver.chromium.remote_connection import ChromiumRemoteConnection
 except ImportError:
-    sys.exit(f"{sys.argv[0]}: Selenium is missing (scripts/install-deps chromium chromium-driver python3-selenium)")
+    print(f"SKIPPED: Selenium is missing (scripts/install-deps browser installs it)", flush=True)
+    sys.exit(SKIP_STATUS)
 
 
 class Site:

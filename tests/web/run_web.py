@@ -463,10 +463,14 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.site, "index.html")):
-        sys.exit(f"run_web.py: no page in {args.site}: build it first with scripts/web")
     try:
+        if not os.path.isfile(os.path.join(args.site, "index.html")):
+            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
+        harness.require_tools("chromium", "chromedriver", group="browser")
         play(args)
+    except harness.Skip as skip:
+        log(f"SKIPPED: {skip}")
+        return harness.SKIP_STATUS
     except Failure as failure:
         log(f"FAILED: {failure}")
         return 1

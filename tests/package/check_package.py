@@ -118,6 +118,8 @@ def main():
             text = open(metainfo, encoding="utf-8").read()
             c.check(f'<release version="{fields["Version"]}"' in text,
                     "the metainfo's release is the package's version")
+            c.check("<project_license>MIT</project_license>" in text,
+                    "the metainfo names the game's licence")
 
         for page in ("man6/quorvalent-tennis.6.gz", "man1/quorvalent-replay.1.gz"):
             file = path("usr/share/man/" + page)
@@ -137,6 +139,11 @@ def main():
             text = open(copyright_file, encoding="utf-8").read()
             c.check("console-setup-linux" in text and "Bolkhovityanov" in text,
                     "the copyright file names the console font's origin and licence")
+            c.check(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                    "copyright-format/1.0/")
+                    and "Files: *\nCopyright: 2026 The Quorvalent Tennis developers\n"
+                        "License: Expat\n" in text,
+                    "the copyright file is machine-readable and names the game's MIT licence")
 
     # Lintian's tags, one line each; errors fail the check, the rest are
     # listed (the README says which remain and why).

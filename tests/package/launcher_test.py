@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
-"""The desktop entry's launcher: which directory the game is started in.
+"""The desktop entry's launcher: which directory the game is started in, and
+the earlier runs' results it keeps there.
 
     launcher_test.py LAUNCHER
 
 A stand-in game beside a copy of the launcher records its current directory
-and its arguments, for each case of HOME and XDG_DATA_HOME.
+and its arguments, for each case of HOME and XDG_DATA_HOME, and then writes
+tennis.dat afresh as the game does.
 """
 
+import errno
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 FAKE_GAME = """#!/bin/sh
 pwd > "$RECORD"
 echo "$#" >> "$RECORD"
+printf '%s' "$RESULTS" > tennis.dat
 """
 
 
@@ -62,9 +68,126 @@ def main():
                 print(f"ok: {name}: the game runs in {expected}")
             if os.path.exists(record):
                 os.remove(record)
+        failures += kept_runs(os.path.join(links, "quorvalent-tennis-launcher"), tmp)
+        failures += full_disk(os.path.join(links, "quorvalent-tennis-launcher"), tmp)
     for failure in failures:
         print("FAILED: " + failure)
     return 1 if failures else 0
+
+
+KEPT = re.compile(r"tennis-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.dat")
+
+
+def launch(launcher, tmp, data_home, results):
+    """Runs the launcher once; the stand-in game then writes results."""
+    record = os.path.join(tmp, "record")
+    env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(tmp, "home"), "RECORD": record,
+           "XDG_DATA_HOME": data_home, "RESULTS": results}
+    result = subprocess.run([launcher], cwd=tmp, env=env, capture_output=True, text=True,
+                            timeout=30)
+    started = os.path.exists(record)
+    if started:
+        os.remove(record)
+    return result, started
+
+
+def kept(dir):
+    return {name: open(os.path.join(dir, name), newline="").read()
+            for name in sorted(os.listdir(dir)) if KEPT.fullmatch(name)}
+
+
+def kept_runs(launcher, tmp):
+    """Each run's lines are kept before the next run starts, named by the
+    time of the run's last line; an empty log is not kept."""
+    data_home = os.path.join(tmp, "kept runs")
+    dir = os.path.join(data_home, "quorvalent-tennis")
+    last_line = 1_798_000_000  # the time the stand-in runs wrote their last line
+    stamp = time.strftime("%Y-%m-%d-%H%M%S", time.localtime(last_line))
+    expected_after = [
+        {},
+        {f"tennis-{stamp}.dat": "first\r\n"},
+        {f"tennis-{stamp}.dat": "first\r\n", f"tennis-{stamp}-2.dat": "second\r\n"},
+        {f"tennis-{stamp}.dat": "first\r\n", f"tennis-{stamp}-2.dat": "second\r\n"},
+    ]
+    failures = []
+    for run, (results, expected) in enumerate(zip(["first\r\n", "second\r\n", "", "fourth\r\n"],
+                                                  expected_after), 1):
+        result, started = launch(launcher, tmp, data_home, results)
+        os.utime(os.path.join(dir, "tennis.dat"), (last_line, last_line))
+        if result.returncode != 0 or not started or kept(dir) != expected or result.stderr:
+            failures.append(f"kept runs, run {run}: status {result.returncode}, started "
+                            f"{started}, kept {kept(dir)}, expected {expected}; "
+                            f"{result.stderr.strip()}")
+        else:
+            print(f"ok: kept runs, run {run}: {len(expected)} earlier runs kept")
+    return failures
+
+
+def mount_small_disk(where):
+    """A 256 KiB tmpfs at where, filled up; the reason when it cannot be."""
+    if os.geteuid() != 0:
+        return "mounting a small tmpfs needs root"
+    os.makedirs(where)
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", where],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        return "cannot mount a small tmpfs: " + (r.stderr.strip() or f"status {r.returncode}")
+    return None
+
+
+def fill(dir):
+    with open(os.path.join(dir, "filler"), "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"x" * 4096)
+        except OSError as e:
+            if e.errno != errno.ENOSPC:
+                raise
+
+
+def full_disk(launcher, tmp):
+    """On a full disk a plain tennis.dat is still kept (a rename needs no
+    room); a linked one, which is copied, cannot be: one line says so, and
+    the game starts all the same."""
+    data_home = os.path.join(tmp, "small disk")
+    reason = mount_small_disk(data_home)
+    if reason:
+        print(f"SKIPPED: full disk: {reason}")
+        return []
+    failures = []
+    try:
+        dir = os.path.join(data_home, "quorvalent-tennis")
+        os.makedirs(dir)
+        with open(os.path.join(dir, "tennis.dat"), "w", newline="") as f:
+            f.write("plain\r\n")
+        fill(data_home)
+        result, started = launch(launcher, tmp, data_home, "")
+        saved = list(kept(dir).values())
+        if not started or saved != ["plain\r\n"] or result.stderr:
+            failures.append(f"full disk, plain file: started {started}, kept {saved}; "
+                            f"{result.stderr.strip()}")
+        else:
+            print("ok: full disk: a plain tennis.dat is kept and the game starts")
+
+        for name in kept(dir):
+            os.remove(os.path.join(dir, name))
+        target = os.path.join(tmp, "results elsewhere")
+        with open(target, "w", newline="") as f:
+            f.write("linked\r\n" * 20000)
+        os.remove(os.path.join(dir, "tennis.dat"))
+        os.symlink(target, os.path.join(dir, "tennis.dat"))
+        result, started = launch(launcher, tmp, data_home, "")
+        lines = result.stderr.splitlines()
+        left = sorted(os.listdir(dir))
+        if (not started or len(lines) != 1 or "cannot keep the last results" not in lines[0]
+                or "No space left on device" not in lines[0] or left != ["tennis.dat"]):
+            failures.append(f"full disk, linked file: started {started}, left {left}, "
+                            f"said {lines}")
+        else:
+            print(f"ok: full disk: said in one line ({lines[0]!r}), and the game starts")
+    finally:
+        subprocess.run(["umount", data_home])
+    return failures
 
 
 if __name__ == "__main__":

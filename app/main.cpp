@@ -1,5 +1,5 @@
 #include "platform/sdl/sdl_backend.h"
-#include "program/tennis_program.h"
+#include "program/program_run.h"
 
 int main() {
   const auto backend = quorvalent::makeSdlBackend();

@@ -1,5 +1,5 @@
 #include "platform/web/web_backend.h"
-#include "program/tennis_program.h"
+#include "program/program_run.h"
 
 int main() {
   quorvalent::WebBackend backend;

@@ -1,10 +1,10 @@
 // A whole 15-point game on the headless backend, as fast as it computes.
 #include <benchmark/benchmark.h>
 
-#include "game/court.h"
 #include "game/tennis.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
+#include "tests/support/menu_state.h"
 
 namespace quorvalent {
 namespace {
@@ -26,12 +26,7 @@ void BM_TrainingGameWithoutAKey(benchmark::State& bench) {
     Tennis tennis(platform);
     platform.InitGraph();
     GameState& s = tennis.state;
-    // As the program starts and the menu leaves things.
-    tennis.ResetScoresAndRackets();
-    s.ballX = kServeX;
-    s.command = '3';
-    platform.SetFillStyle(kSolidFill, 2);
-    platform.SetColor(15);
+    test_support::startFirstGame(tennis, '3');
     tennis.TrainingGame();
     if (s.score1 != 15) bench.SkipWithError("the game did not end at 15");
     benchmark::DoNotOptimize(platform.frameBuffer().data());

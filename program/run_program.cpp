@@ -114,15 +114,4 @@ void TennisProgram::RecordResult() {
   }
 }
 
-int runTennis(Backend& backend) {
-  Platform platform(backend);
-  TennisProgram tennis(platform);
-  try {
-    tennis.RunProgram();
-  } catch (const ProgramExit& exit) {
-    return exit.status;
-  }
-  return tennis.exitStatus();
-}
-
 }  // namespace quorvalent

@@ -37,7 +37,4 @@ class TennisProgram : public Tennis {
   bool logFailed_ = false;
 };
 
-// Runs the program on a backend and returns the exit status.
-int runTennis(Backend& backend);
-
 }  // namespace quorvalent

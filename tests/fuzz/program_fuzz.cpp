@@ -20,7 +20,7 @@
 #include "platform/base/key_translation.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/tennis_program.h"
+#include "program/program_run.h"
 #include "tests/fuzz/draw_check.h"
 
 namespace quorvalent::fuzz {
@@ -65,7 +65,6 @@ class LogChecker {
              added.size(), prev2_, prev1_, expected.c_str());
       }
       seen_ = now;
-      ++lines_;
     } else if (prev2_ != prev1_ && s.score2 == 0 && s.score1 == 0 &&
                !((prev2_ == 15 || prev1_ == 15) && s.command == '3')) {
       // Only a game that reached 15 with "3" in force goes on into training unlogged.
@@ -77,7 +76,6 @@ class LogChecker {
     prev2_ = s.score2;
     prev1_ = s.score1;
   }
-  int lines() const { return lines_; }
 
  private:
   // "Выиграл NAME со счётом S2 | S1" CR LF, in code page 866.
@@ -92,7 +90,6 @@ class LogChecker {
   std::string seen_;
   int16_t prev2_ = 0;
   int16_t prev1_ = 0;
-  int lines_ = 0;
 };
 
 // Passes every call on to the headless backend and checks the invariants
@@ -289,22 +286,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   HeadlessBackend inner(seed);
   const int64_t last_key_ms = scheduleInput(inner, data, size);
   int status = 0;
-  int lines = 0;
   {
     DrawChecker drawing;
     CheckingBackend backend(inner, last_key_ms);
-    Platform platform(backend);
-    TennisProgram tennis(platform);
-    tennis.resultsLogPath = logPath;
-    backend.watch(&tennis, &drawing);
-    try {
-      tennis.RunProgram();
-      status = tennis.exitStatus();
-    } catch (const ProgramExit& exit) {
-      status = exit.status;
-    }
-    backend.log.check(tennis.state);
-    lines = backend.log.lines();
+    ProgramRun run(backend, {.resultsLogPath = logPath});
+    backend.watch(&run.program, &drawing);
+    status = run.run();
+    backend.log.check(run.program.state);
     drawing.settle();
     backend.watch(nullptr, nullptr);
   }
@@ -312,6 +300,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fail("exit status %d", status);
   }
   if (status == 1) fail("status 1 with a writable tennis.dat: %s", inner.errors().c_str());
-  (void)lines;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "game/tennis.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
+#include "tests/support/menu_state.h"
 
 namespace quorvalent::testing {
 
@@ -31,18 +32,11 @@ class GameRig final : public PlatformObserver {
     platform.seedRandom(seed);
     platform.setObserver(this);
     platform.InitGraph();
-    tennis.state.ballX = kServeX;  // where the program starts it
-    fromMenu('1');
+    test_support::startFirstGame(tennis, '1');
   }
 
-  // What the menu does before it calls a game: scores and rackets back to
-  // their places, the solid green fill and white, and the chosen key in force.
-  void fromMenu(uint8_t command) {
-    tennis.ResetScoresAndRackets();
-    platform.SetFillStyle(kSolidFill, 2);
-    platform.SetColor(15);
-    tennis.state.command = command;
-  }
+  // What the menu does before it calls a game.
+  void fromMenu(uint8_t command) { test_support::leaveMenu(tennis, command); }
 
   void key(int64_t at_ms, uint8_t ascii) { backend.scheduleKey(at_ms, characterKey(ascii)); }
 

@@ -13,7 +13,7 @@
 #include "platform/base/cp866.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/tennis_program.h"
+#include "program/program_run.h"
 #include "tests/support/test_files.h"
 
 namespace quorvalent::testing {
@@ -66,10 +66,7 @@ class RunWatcher final : public PlatformObserver {
 // One program on the headless backend, its results log in a fresh directory.
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramTest() {
-    tennis.resultsLogPath = (scratch / "tennis.dat").string();
-    platform.setObserver(&watcher);
-  }
+  ProgramTest() { platform.setObserver(&watcher); }
 
   // Keys arrive one at a time, 100 ms apart, from the moment given by t_ms.
   void key(PcKey pc_key) { backend.scheduleKey(t_ms += 100, pc_key); }
@@ -97,22 +94,16 @@ class ProgramTest : public ::testing::Test {
     t_ms += 1000;
   }
 
-  int run() {
-    try {
-      tennis.RunProgram();
-    } catch (const ProgramExit& exit) {
-      return exit.status;
-    }
-    return tennis.exitStatus();
-  }
+  int run() { return program.run(); }
 
   std::string logBytes() const { return test_support::readFile(tennis.resultsLogPath); }
   bool logExists() const { return std::filesystem::exists(tennis.resultsLogPath); }
 
   test_support::ScratchDir scratch{"program"};
   HeadlessBackend backend;
-  Platform platform{backend};
-  TennisProgram tennis{platform};
+  ProgramRun program{backend, {.resultsLogPath = (scratch / "tennis.dat").string()}};
+  Platform& platform = program.platform;
+  TennisProgram& tennis = program.program;
   RunWatcher watcher{tennis};
   int64_t t_ms = 0;
 };

@@ -16,6 +16,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/window_layout.h"
+#include "tests/support/menu_state.h"
 
 namespace quorvalent {
 namespace {
@@ -115,13 +116,7 @@ TEST_P(PresentTest, WhatChangedShowsTheSamePixelsAsAWholePresent) {
   Tennis tennis(platform);
   platform.InitGraph();
   GameState& s = tennis.state;
-  s.racket1X = s.racket2X = 300;
-  s.racket1Y = 440;
-  s.racket2Y = 40;
-  s.ballX = 325;
-  s.command = '3';
-  platform.SetFillStyle(kSolidFill, 2);
-  platform.SetColor(15);
+  test_support::startFirstGame(tennis, '3');
   tennis.TrainingGame();
   if (HasFatalFailure()) return;
 

@@ -8,7 +8,7 @@
 
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/tennis_program.h"
+#include "program/program_run.h"
 #include "tests/support/test_files.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
@@ -89,13 +89,7 @@ RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& reco
   HeadlessBackend keys(seed);
   const replay::ParsedScript parsed = replay::parseScript(script);
   EXPECT_TRUE(parsed.ok());
-  for (const ScriptEvent& event : parsed.events) {
-    if (event.isBreak) {
-      keys.scheduleBreak(event.at_ms);
-    } else {
-      keys.scheduleKey(event.at_ms, event.key);
-    }
-  }
+  for (const ScriptEvent& event : parsed.events) replay::schedule(keys, event);
   RealisticBackend real(keys);
   std::ostringstream out;
   KeyRecorder recorder(real, out);
@@ -103,18 +97,11 @@ RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& reco
   std::ostringstream trace;
   RunOutputs run;
   {
-    Platform platform(recorder);
-    TennisProgram tennis(platform);
-    tennis.resultsLogPath = (dir / "tennis.dat").string();
-    replay::TraceWriter writer(trace, tennis.state, platform.frameBuffer());
-    platform.setObserver(&writer);
-    try {
-      tennis.RunProgram();
-      run.status = tennis.exitStatus();
-    } catch (const ProgramExit& exit) {
-      run.status = exit.status;
-    }
-    platform.setObserver(nullptr);
+    ProgramRun program(recorder, {.resultsLogPath = (dir / "tennis.dat").string()});
+    replay::TraceWriter writer(trace, program.program.state, program.platform.frameBuffer());
+    program.platform.setObserver(&writer);
+    run.status = program.run();
+    program.platform.setObserver(nullptr);
   }
   run.trace = trace.str();
   run.console = keys.console();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/sdl/sdl_backend.h"
-#include "program/tennis_program.h"
+#include "program/program_run.h"
 #include "tools/record/key_recorder.h"
 
 namespace {

@@ -210,13 +210,7 @@ int main(int argc, char** argv) {
   try {
     const ReplayResult result = runReplay(
         [&text](quorvalent::HeadlessBackend& backend) {
-          parseScript(*text, [&backend](const ScriptEvent& event) {
-            if (event.isBreak) {
-              backend.scheduleBreak(event.at_ms);
-            } else {
-              backend.scheduleKey(event.at_ms, event.key);
-            }
-          });
+          parseScript(*text, [&backend](const ScriptEvent& event) { schedule(backend, event); });
           text.reset();
         },
         options);

@@ -5,7 +5,7 @@
 
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/tennis_program.h"
+#include "program/program_run.h"
 #include "tools/replay/trace.h"
 
 namespace quorvalent::replay {
@@ -36,16 +36,18 @@ void removeOldFrames(const fs::path& dir) {
 
 }  // namespace
 
+void schedule(HeadlessBackend& backend, const ScriptEvent& event) {
+  if (event.isBreak) {
+    backend.scheduleBreak(event.at_ms);
+  } else {
+    backend.scheduleKey(event.at_ms, event.key);
+  }
+}
+
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options) {
   return runReplay(
       [&events](HeadlessBackend& backend) {
-        for (const ScriptEvent& event : events) {
-          if (event.isBreak) {
-            backend.scheduleBreak(event.at_ms);
-          } else {
-            backend.scheduleKey(event.at_ms, event.key);
-          }
-        }
+        for (const ScriptEvent& event : events) schedule(backend, event);
       },
       options);
 }
@@ -70,23 +72,15 @@ ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
 
   ReplayResult result;
   {
-    Platform platform(backend);
-    TennisProgram tennis(platform);
-    tennis.resultsLogPath = (options.outDir / "tennis.dat").string();
-    TraceWriter trace(trace_out, tennis.state, platform.frameBuffer());
+    ProgramRun run(backend, {.resultsLogPath = (options.outDir / "tennis.dat").string()});
+    TraceWriter trace(trace_out, run.program.state, run.platform.frameBuffer());
     trace.limitBytes(options.maxTraceBytes);
     if (options.frames) trace.writeFramesTo(framesDir.string());
     if (!options.framesAt.empty()) trace.writeFramesAt(framesDir.string(), options.framesAt);
-    platform.setObserver(&trace);
+    run.platform.setObserver(&trace);
     backend.setWaitHook([&trace](const FrameBuffer&, int64_t now_ms) { trace.onWait(now_ms); });
-    // As the game's own entry point runs it.
-    try {
-      tennis.RunProgram();
-      result.exitStatus = tennis.exitStatus();
-    } catch (const ProgramExit& exit) {
-      result.exitStatus = exit.status;
-    }
-    platform.setObserver(nullptr);
+    result.exitStatus = run.run();
+    run.platform.setObserver(nullptr);
     backend.setWaitHook(nullptr);
     trace.finish();
   }

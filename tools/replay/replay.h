@@ -29,6 +29,9 @@ struct ReplayResult {
   std::string errors;  // what the program wrote on standard error
 };
 
+// Makes the event's key (or Ctrl+Break) available to the program at its time.
+void schedule(HeadlessBackend& backend, const ScriptEvent& event);
+
 // Runs the whole program on the headless backend with the scripted input and
 // writes outDir/trace.jsonl, console.txt, errors.txt, tennis.dat and, with
 // frames, frames/NNNNNN-T.png, and frames/at-T.png for each time of

@@ -30,7 +30,7 @@ struct GameState {
   int16_t racket2DX = 0;
   int16_t score2 = 0;
   int16_t score1 = 0;
-  int16_t draw = 0;
+  int16_t draw = 0;  // the last random number drawn (not a tied game)
   ResultsLog* resultsLog = nullptr;
   ScoreText scoreText2;
   ScoreText scoreText1;

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "game/court.h"
-#include "game/rackets.h"
+#include "game/hit_zones.h"
 #include "game/tennis.h"
 
 namespace quorvalent {

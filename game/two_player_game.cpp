@@ -2,7 +2,7 @@
 #include <array>
 
 #include "game/court.h"
-#include "game/rackets.h"
+#include "game/hit_zones.h"
 #include "game/tennis.h"
 
 namespace quorvalent {

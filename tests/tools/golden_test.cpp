@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
 
 #include "tests/support/test_files.h"
@@ -21,8 +23,7 @@ using namespace test_support;
 
 struct GoldenCase {
   const char* name;    // the folder under tests/tools/golden
-  const char* script;  // relative to the source tree
-  uint64_t seed;
+  const char* script;  // relative to the source tree; its "# seed: N" line gives the seed
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -34,13 +35,21 @@ const fs::path kGolden = kSource / "tests/tools/golden";
 const fs::path kActual = QT_GOLDEN_ACTUAL_DIR;
 
 const GoldenCase kGoldenCases[] = {
-    {"menu-then-quit", "tools/replay/scripts/menu-then-quit.keys", 1},
-    {"wall-game", "tools/replay/scripts/wall-game.keys", 2},
-    {"two-player", "tools/replay/scripts/two-player.keys", 1},
-    {"training", "tools/replay/scripts/training.keys", 1},
-    {"ctrl-break-in-game", "tests/tools/golden/ctrl-break-in-game.keys", 4},
-    {"names-edited", "tests/tools/golden/names-edited.keys", 5},
+    {"menu-then-quit", "tools/replay/scripts/menu-then-quit.keys"},
+    {"wall-game", "tools/replay/scripts/wall-game.keys"},
+    {"two-player", "tools/replay/scripts/two-player.keys"},
+    {"training", "tools/replay/scripts/training.keys"},
+    {"ctrl-break-in-game", "tests/tools/golden/ctrl-break-in-game.keys"},
+    {"names-edited", "tests/tools/golden/names-edited.keys"},
 };
+
+// The seed a script is replayed with, from its "# seed: N" line.
+std::optional<uint64_t> scriptSeed(const std::string& text) {
+  static const std::regex kSeedLine(R"((^|\n)# seed: ([0-9]+)\r?(\n|$))");
+  std::smatch match;
+  if (!std::regex_search(text, match, kSeedLine)) return std::nullopt;
+  return std::stoull(match[2].str());
+}
 
 bool updating() {
   const char* flag = std::getenv("QT_UPDATE_GOLDEN");
@@ -74,11 +83,13 @@ TEST_P(Golden, ReplayMatchesTheKeptOutputs) {
   ASSERT_FALSE(text.empty()) << "no script at " << golden.script;
   const ParsedScript script = parseScript(text);
   ASSERT_TRUE(script.ok()) << script.errors.front();
+  const std::optional<uint64_t> seed = scriptSeed(text);
+  ASSERT_TRUE(seed) << golden.script << " has no \"# seed: N\" line";
 
   ScratchDir scratch(std::string("golden-") + golden.name);
   ReplayOptions options;
   options.outDir = scratch.path();
-  options.seed = golden.seed;
+  options.seed = *seed;
   const ReplayResult result = runReplay(script.events, options);
   writeFile(scratch.path() / "status.txt", std::to_string(result.exitStatus) + "\n");
 

@@ -525,7 +525,7 @@ def case_record(args):
     case.save("last-window", last)
     with open(keys_path, encoding="utf-8") as f:
         recorded = f.read()
-    seeds = re.findall(r"^# seed (\d+): replay with --seed \1$", recorded, re.M)
+    seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
     case.check(len(seeds) == 1, f"the script names {len(seeds)} seeds, expected 1")
     if case.problems:
         case.finish()

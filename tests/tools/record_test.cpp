@@ -195,7 +195,7 @@ TEST(RecordTest, WritesTheSeedAndEachKeyAtTheMomentItCameWhileTheGameWaited) {
   std::vector<std::string> body;
   bool seed = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line == "# seed 77: replay with --seed 77") seed = true;
+    if (line == "# seed: 77") seed = true;
     if (!line.empty() && line[0] != '#') body.push_back(line);
   }
   EXPECT_TRUE(seed) << recorded;

@@ -83,7 +83,7 @@ void KeyRecorder::handOn(InputSink& sink) {
 
 uint64_t KeyRecorder::clockSeed() {
   const uint64_t seed = real_.clockSeed();
-  out_ << "# seed " << seed << ": replay with --seed " << seed << '\n' << std::flush;
+  out_ << "# seed: " << seed << "\n# (replay with --seed " << seed << ")\n" << std::flush;
   return seed;
 }
 

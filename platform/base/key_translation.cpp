@@ -17,6 +17,8 @@ constexpr Code N{};                      // nothing
 constexpr Code T{KeyAction::kText, {}};  // the layout's character, from text input
 constexpr Code kPauseCode{KeyAction::kPause, {}};
 constexpr Code kBreakCode{KeyAction::kBreak, {}};
+constexpr Code kFullscreenCode{KeyAction::kFullscreen, {}};
+constexpr Code kScreenshotCode{KeyAction::kScreenshot, {}};
 constexpr Code C(uint8_t ascii) {
   return {KeyAction::kKey, characterKey(ascii)};
 }
@@ -77,8 +79,8 @@ constexpr Row kRows[] = {
     {hid::kMinus, T, T, C(31), S(130)},
     {hid::kEquals, T, T, N, S(131)},
 
-    // Alt+Enter never gets here: the backend keeps it for fullscreen.
-    {hid::kEnter, C(kEnterKey), C(kEnterKey), C(10), N},
+    // Alt+Enter is the window's: fullscreen on or off.
+    {hid::kEnter, C(kEnterKey), C(kEnterKey), C(10), kFullscreenCode},
     {hid::kEscape, C(kEscapeKey), C(kEscapeKey), C(kEscapeKey), N},
     {hid::kBackspace, C(kBackspaceKey), C(kBackspaceKey), C(127), N},
     {hid::kTab, C(kTabKey), S(15), N, N},
@@ -119,6 +121,8 @@ constexpr Row kRows[] = {
     // where the old keyboards had Break.
     {hid::kPause, kPauseCode, kPauseCode, kBreakCode, kPauseCode},
     {hid::kScrollLock, N, N, kBreakCode, N},
+    // PrintScreen is the window's, with any modifier: the screen as a picture.
+    {hid::kPrintScreen, kScreenshotCode, kScreenshotCode, kScreenshotCode, kScreenshotCode},
 
     // The navigation block.
     {hid::kInsert, S(82), S(82), N, N},
@@ -138,7 +142,7 @@ constexpr Row kRows[] = {
     {hid::kKeypadMultiply, T, T, N, N},
     {hid::kKeypadMinus, T, T, N, N},
     {hid::kKeypadPlus, T, T, N, N},
-    {hid::kKeypadEnter, C(13), C(13), C(10), N},
+    {hid::kKeypadEnter, C(13), C(13), C(10), kFullscreenCode},
     // Keypad = and , of some national keyboards.
     {103, T, T, N, N},
     {133, T, T, N, N},

@@ -53,11 +53,13 @@ struct KeyMods {
 };
 
 enum class KeyAction {
-  kNone,   // gives nothing (a modifier alone, a key the PC had no code for)
-  kKey,    // queue `key`
-  kText,   // a printable character: the text the layout types supplies it
-  kBreak,  // Ctrl+Break
-  kPause,  // halts until the next key
+  kNone,        // gives nothing (a modifier alone, a key the PC had no code for)
+  kKey,         // queue `key`
+  kText,        // a printable character: the text the layout types supplies it
+  kBreak,       // Ctrl+Break
+  kPause,       // halts until the next key
+  kFullscreen,  // the window's own: Alt+Enter, fullscreen on or off
+  kScreenshot,  // the window's own: PrintScreen, the screen saved as a picture
 };
 
 struct TranslatedKey {

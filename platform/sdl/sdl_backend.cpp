@@ -65,15 +65,10 @@ class SdlBackend::Impl {
   bool openScreen(std::string& error);
   void closeScreen();
   int64_t nowUs() const;
-  // nowMs() as the caller sees it, remembering when it was read.
-  int64_t readMs() {
-    lastReadUs_ = nowUs();
-    return lastReadUs_ / 1000;
-  }
   void poll(const FrameBuffer& fb, InputSink& sink) { service(0, fb, sink); }
   void idle(const FrameBuffer& fb, InputSink& sink);
   void waitForInput(const FrameBuffer& fb, InputSink& sink);
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink);
+  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink);
   void setTone(int freq_hz) {
     if (!speaker_.setTone(freq_hz)) {
       owner_.reportError("the sound device did not open again; the game plays silently");
@@ -99,12 +94,12 @@ class SdlBackend::Impl {
 
   Backend& owner_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  int64_t lastReadUs_ = 0;
   uint64_t timeouts_ = 0;
   BreakSignals signals_;
   Uint32 signalEvent_ = SDL_RegisterEvents(1);
   SdlScreen screen_;
-  SdlKeyboard keyboard_;
+  KeyGate gate_;
+  SdlKeyboard keyboard_{gate_};
   SdlSpeaker speaker_;
 };
 
@@ -154,6 +149,7 @@ bool SdlBackend::Impl::openScreen(std::string& error) {
     SDL_EventState(type, SDL_IGNORE);
   }
   SDL_StartTextInput();
+  gate_.reset();
   keyboard_.reset();
   signals_.postTo(signalEvent_);
   if (!speaker_.open()) owner_.reportError("no sound device was found; the game plays silently");
@@ -165,6 +161,7 @@ void SdlBackend::Impl::closeScreen() {
   signals_.postTo(0);
   SDL_StopTextInput();
   screen_.close();
+  gate_.reset();
   keyboard_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -173,25 +170,19 @@ void SdlBackend::Impl::closeScreen() {
 
 void SdlBackend::Impl::idle(const FrameBuffer& fb, InputSink& sink) {
   // The caller spins on empty polls: sleep until the next event of any kind.
-  const uint64_t before = keyboard_.delivered();
+  const uint64_t before = gate_.delivered();
   service(0, fb, sink);
-  if (keyboard_.delivered() == before) service(kForever, fb, sink);
+  if (gate_.delivered() == before) service(kForever, fb, sink);
 }
 
 void SdlBackend::Impl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  const uint64_t before = keyboard_.delivered();
+  const uint64_t before = gate_.delivered();
   service(0, fb, sink);
-  while (keyboard_.delivered() == before) service(kForever, fb, sink);
+  while (gate_.delivered() == before) service(kForever, fb, sink);
 }
 
-void SdlBackend::Impl::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
+void SdlBackend::Impl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
   service(0, fb, sink);
-  if (nowUs() / 1000 >= deadline_ms) return;
-  // The deadline counts from a reading of nowMs(), which drops the
-  // microseconds. Waking at the same point within the deadline's millisecond
-  // as the caller's last reading makes a delay exact instead of up to 1 ms
-  // short, and still returns within that millisecond.
-  const int64_t end_us = deadline_ms * 1000 + lastReadUs_ % 1000;
   for (;;) {
     const int64_t left_us = end_us - nowUs();
     if (left_us <= 0) return;
@@ -206,7 +197,7 @@ void SdlBackend::Impl::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, Inp
 
 void SdlBackend::Impl::service(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   handleEvents(timeout_ms, fb, sink);
-  while (keyboard_.paused()) {
+  while (gate_.paused()) {
     screen_.present(fb);
     handleEvents(kForever, fb, sink);
   }
@@ -214,7 +205,7 @@ void SdlBackend::Impl::service(int timeout_ms, const FrameBuffer& fb, InputSink&
 }
 
 void SdlBackend::Impl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-  if (signals_.take()) keyboard_.deliverBreak(sink);
+  if (signals_.take()) gate_.breakPressed(sink);
   const int64_t end_us = nowUs() + int64_t{timeout_ms} * 1000;
   for (;;) {
     // Closing the quiet speaker is one more deadline of the wait.
@@ -235,7 +226,7 @@ void SdlBackend::Impl::handleEvents(int timeout_ms, const FrameBuffer& fb, Input
       }
     }
   }
-  if (signals_.take()) keyboard_.deliverBreak(sink);
+  if (signals_.take()) gate_.breakPressed(sink);
 }
 
 bool SdlBackend::Impl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
@@ -250,7 +241,7 @@ bool SdlBackend::Impl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink
 void SdlBackend::Impl::handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink) {
   switch (event.type) {
     case SDL_QUIT:
-      keyboard_.deliverBreak(sink);
+      gate_.breakPressed(sink);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -277,13 +268,13 @@ void SdlBackend::Impl::handle(const SDL_Event& event, const FrameBuffer& fb, Inp
     }
     case SDL_KEYDOWN:
       switch (keyboard_.keyDown(event.key, sink)) {
-        case SdlKeyboard::WindowKey::kToggleFullscreen:
+        case GateVerdict::kFullscreen:
           screen_.toggleFullscreen();
           break;
-        case SdlKeyboard::WindowKey::kScreenshot:
+        case GateVerdict::kScreenshot:
           saveScreenshot(fb);
           break;
-        case SdlKeyboard::WindowKey::kNone:
+        default:
           break;
       }
       break;
@@ -334,8 +325,8 @@ bool SdlBackend::openScreen(std::string& error) {
 void SdlBackend::closeScreen() {
   impl_->closeScreen();
 }
-int64_t SdlBackend::nowMs() {
-  return impl_->readMs();
+int64_t SdlBackend::nowUs() {
+  return impl_->nowUs();
 }
 void SdlBackend::poll(const FrameBuffer& fb, InputSink& sink) {
   impl_->poll(fb, sink);
@@ -346,8 +337,8 @@ void SdlBackend::idle(const FrameBuffer& fb, InputSink& sink) {
 void SdlBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
   impl_->waitForInput(fb, sink);
 }
-void SdlBackend::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
-  impl_->waitUntil(deadline_ms, fb, sink);
+void SdlBackend::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
+  impl_->waitUntilUs(end_us, fb, sink);
 }
 void SdlBackend::setTone(int freq_hz) {
   impl_->setTone(freq_hz);

@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/base/backend.h"
+#include "platform/base/real_clock_backend.h"
 #include "platform/sdl/present_path.h"
 
 namespace quorvalent {
 
 // The backend for players: a real window, keyboard and speaker through SDL2.
 // SDL's own types stay behind this header.
-class SdlBackend final : public Backend {
+class SdlBackend final : public RealClockBackend {
  public:
   explicit SdlBackend(PresentPath path = PresentPath::kChoose);
   SdlBackend(const SdlBackend&) = delete;
@@ -20,11 +20,10 @@ class SdlBackend final : public Backend {
 
   bool openScreen(std::string& error) override;
   void closeScreen() override;
-  int64_t nowMs() override;
+  int64_t nowUs() override;
   void poll(const FrameBuffer& fb, InputSink& sink) override;
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override;
@@ -53,6 +52,9 @@ class SdlBackend final : public Backend {
     std::vector<uint32_t> argb;
   };
   Snapshot snapshot();
+
+ protected:
+  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
 
  private:
   class Impl;

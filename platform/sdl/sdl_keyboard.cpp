@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_keyboard.h"
 
 #include "platform/base/cp866.h"
-#include "platform/base/key_translation.h"
 
 namespace quorvalent {
 namespace {
@@ -56,40 +55,26 @@ bool typesAltGrText(const SDL_Keysym& keysym) {
 
 }  // namespace
 
-SdlKeyboard::WindowKey SdlKeyboard::keyDown(const SDL_KeyboardEvent& key, InputSink& sink) {
+GateVerdict SdlKeyboard::keyDown(const SDL_KeyboardEvent& key, InputSink& sink) {
   const SDL_Scancode scancode = key.keysym.scancode;
   const KeyMods mods = keyModsOf(key.keysym.mod);
-  const TranslatedKey translated = translateKeyDown(static_cast<int>(scancode), mods);
-  if (translated.action == KeyAction::kBreak) {
-    suppressTextOf(scancode);
-    deliverBreak(sink);
-    return WindowKey::kNone;
+  KeyPress press{translateKeyDown(static_cast<int>(scancode), mods), key.repeat != 0,
+                 isModifierKey(scancode)};
+  if (press.key.action == KeyAction::kKey && typesAltGrText(key.keysym)) {
+    press.key = {KeyAction::kText, {}};
   }
-  if (paused_) {
-    // The key that ends the pause is swallowed, as on the PC.
-    if (!key.repeat && !isModifierKey(scancode)) {
-      paused_ = false;
+  const GateVerdict verdict = gate_.press(press, sink);
+  switch (verdict) {
+    case GateVerdict::kHeld:
+      break;
+    case GateVerdict::kText:
+      suppressText_ = false;  // the character comes as text, in the player's layout
+      break;
+    default:
       suppressTextOf(scancode);
-    }
-    return WindowKey::kNone;
+      break;
   }
-  if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && mods.alt) {
-    suppressTextOf(scancode);
-    return key.repeat ? WindowKey::kNone : WindowKey::kToggleFullscreen;
-  }
-  if (scancode == SDL_SCANCODE_PRINTSCREEN) {
-    suppressTextOf(scancode);
-    return key.repeat ? WindowKey::kNone : WindowKey::kScreenshot;
-  }
-  if ((translated.action == KeyAction::kText && !mods.ctrl && !mods.alt) ||
-      (translated.action == KeyAction::kKey && typesAltGrText(key.keysym))) {
-    suppressText_ = false;  // the character comes as text, in the player's layout
-    return WindowKey::kNone;
-  }
-  suppressTextOf(scancode);
-  if (translated.action == KeyAction::kKey) deliver(sink, translated.key);
-  if (translated.action == KeyAction::kPause) paused_ = true;
-  return WindowKey::kNone;
+  return verdict;
 }
 
 void SdlKeyboard::keyUp(const SDL_KeyboardEvent& key) {
@@ -106,26 +91,13 @@ void SdlKeyboard::textInput(const char* utf8, InputSink& sink) {
     suppressText_ = false;
     return;
   }
-  if (paused_) return;
   for (const char c : cp866FromUtf8(utf8)) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte >= 32) deliver(sink, characterKey(byte));
+    if (byte >= 32) gate_.typed(characterKey(byte), sink);
   }
 }
 
-void SdlKeyboard::deliver(InputSink& sink, PcKey key) {
-  sink.keyPressed(key);
-  ++delivered_;
-}
-
-void SdlKeyboard::deliverBreak(InputSink& sink) {
-  paused_ = false;
-  sink.breakPressed();
-  ++delivered_;
-}
-
 void SdlKeyboard::reset() {
-  paused_ = false;
   suppressText_ = false;
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -91,14 +90,11 @@ class WebBackend::Impl {
 
   void closeScreen() {
     screenOpen_ = false;
-    paused_ = false;
+    gate_.reset();
     qt_js_close_screen();
   }
 
-  int64_t readMs() {
-    lastReadMs_ = emscripten_get_now();
-    return static_cast<int64_t>(lastReadMs_);
-  }
+  static int64_t nowUs() { return static_cast<int64_t>(emscripten_get_now() * 1000); }
 
   void poll(const FrameBuffer& fb, InputSink& sink) {
     if (emscripten_get_now() - lastSuspendMs_ > kMaxBusy_ms) suspend(0, fb, sink);
@@ -114,23 +110,18 @@ class WebBackend::Impl {
   }
 
   void waitForInput(const FrameBuffer& fb, InputSink& sink) {
-    const uint64_t before = delivered_;
+    const uint64_t before = gate_.delivered();
     holdWhilePaused(fb, sink);
-    while (delivered_ == before) suspend(kForever, fb, sink);
+    while (gate_.delivered() == before) suspend(kForever, fb, sink);
     holdWhilePaused(fb, sink);
   }
 
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
+  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
     holdWhilePaused(fb, sink);
-    // The deadline counts from a reading of nowMs() without its fraction.
-    // Waking at the same fraction within the deadline's millisecond makes a
-    // delay exact instead of up to 1 ms short.
-    const double end_ms =
-        static_cast<double>(deadline_ms) + (lastReadMs_ - std::floor(lastReadMs_));
     for (;;) {
-      const double left_ms = end_ms - emscripten_get_now();
-      if (left_ms <= 0) break;
-      suspend(std::max(0.0, left_ms), fb, sink);
+      const int64_t left_us = end_us - nowUs();
+      if (left_us <= 0) break;
+      suspend(static_cast<double>(left_us) / 1000, fb, sink);
       holdWhilePaused(fb, sink);
     }
   }
@@ -143,34 +134,15 @@ class WebBackend::Impl {
 
   // From the page, while the program is suspended in one of the waits above.
   int keyDown(const web::KeyDown& event) {
-    using Kind = web::KeyOutcome::Kind;
     const web::KeyOutcome outcome = web::decideKeyDown(event);
     int reply = outcome.preventDefault ? kReplyPreventDefault : 0;
     if (sink_ == nullptr || !screenOpen_) return reply;
-    if (outcome.kind == Kind::kBreak) {
-      paused_ = false;
-      deliverBreak();
-      return reply | kReplyWake;
-    }
-    if (paused_) {
-      // The key that ends the pause is swallowed, as on the PC.
-      if (!event.repeat && !outcome.modifier) {
-        paused_ = false;
+    switch (gate_.press(outcome.press, *sink_)) {
+      case GateVerdict::kWake:
         return reply | kReplyWake;
-      }
-      return reply;
-    }
-    switch (outcome.kind) {
-      case Kind::kKey:
-        sink_->keyPressed(outcome.key);
-        ++delivered_;
-        return reply | kReplyWake;
-      case Kind::kPause:
-        paused_ = true;
-        return reply;
-      case Kind::kFullscreen:
+      case GateVerdict::kFullscreen:
         return reply | kReplyFullscreen;
-      case Kind::kScreenshot:
+      case GateVerdict::kScreenshot:
         return reply | kReplyScreenshot;
       default:
         return reply;
@@ -178,11 +150,6 @@ class WebBackend::Impl {
   }
 
  private:
-  void deliverBreak() {
-    sink_->breakPressed();
-    ++delivered_;
-  }
-
   // Hands control to the page for up to timeout_ms (forever when negative),
   // or until input wakes it; keys arrive through keyDown meanwhile.
   void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink) {
@@ -194,7 +161,7 @@ class WebBackend::Impl {
   }
 
   void holdWhilePaused(const FrameBuffer& fb, InputSink& sink) {
-    while (paused_) suspend(kForever, fb, sink);
+    while (gate_.paused()) suspend(kForever, fb, sink);
   }
 
   // Only the band of rows that changed since the last picture is converted
@@ -220,13 +187,11 @@ class WebBackend::Impl {
   }
 
   InputSink* sink_ = nullptr;
+  KeyGate gate_;
   bool screenOpen_ = false;
-  bool paused_ = false;
-  uint64_t delivered_ = 0;
   uint64_t presentedGeneration_ = 0;
   bool repaintAll_ = true;
   int tone_hz_ = 0;
-  double lastReadMs_ = 0;
   double lastSuspendMs_ = 0;
   std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};    // palette indices on the canvas
   std::array<uint32_t, kScreenWidth * kScreenHeight> pixels_{};  // the same, as canvas bytes
@@ -241,8 +206,8 @@ bool WebBackend::openScreen(std::string& error) {
 void WebBackend::closeScreen() {
   impl_->closeScreen();
 }
-int64_t WebBackend::nowMs() {
-  return impl_->readMs();
+int64_t WebBackend::nowUs() {
+  return Impl::nowUs();
 }
 void WebBackend::poll(const FrameBuffer& fb, InputSink& sink) {
   impl_->poll(fb, sink);
@@ -253,8 +218,8 @@ void WebBackend::idle(const FrameBuffer& fb, InputSink& sink) {
 void WebBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
   impl_->waitForInput(fb, sink);
 }
-void WebBackend::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
-  impl_->waitUntil(deadline_ms, fb, sink);
+void WebBackend::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
+  impl_->waitUntilUs(end_us, fb, sink);
 }
 void WebBackend::setTone(int freq_hz) {
   impl_->setTone(freq_hz);

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "platform/base/backend.h"
+#include "platform/base/real_clock_backend.h"
 
 namespace quorvalent {
 
 // The backend for the browser: the page's canvas, keyboard and Web Audio.
 // Emscripten's own types stay behind this header. There is one page, so
 // there is at most one of these at a time.
-class WebBackend final : public Backend {
+class WebBackend final : public RealClockBackend {
  public:
   WebBackend();
   WebBackend(const WebBackend&) = delete;
@@ -18,11 +18,10 @@ class WebBackend final : public Backend {
 
   bool openScreen(std::string& error) override;
   void closeScreen() override;
-  int64_t nowMs() override;
+  int64_t nowUs() override;
   void poll(const FrameBuffer& fb, InputSink& sink) override;
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override;
@@ -32,6 +31,9 @@ class WebBackend final : public Backend {
   void finish(int status);
 
   class Impl;
+
+ protected:
+  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -143,14 +143,14 @@ KeyOutcome typed(std::string_view key) {
   outcome.preventDefault = true;
   const std::string cp866 = cp866FromUtf8(key);
   if (cp866.size() == 1 && static_cast<uint8_t>(cp866[0]) >= 32) {
-    outcome.kind = KeyOutcome::Kind::kKey;
-    outcome.key = characterKey(static_cast<uint8_t>(cp866[0]));
+    outcome.press.key = {KeyAction::kKey, characterKey(static_cast<uint8_t>(cp866[0]))};
   }
   return outcome;
 }
 
-KeyOutcome special(KeyOutcome::Kind kind, PcKey key = {}) {
-  return {kind, key, false, true};
+// A key the game reads through the table.
+KeyOutcome special(TranslatedKey key) {
+  return {{key}, true};
 }
 
 }  // namespace
@@ -168,8 +168,9 @@ int hidUsageForCode(std::string_view code) {
   return 0;
 }
 
-KeyOutcome decideKeyDown(const KeyDown& event) {
-  using Kind = KeyOutcome::Kind;
+namespace {
+
+KeyOutcome decideKey(const KeyDown& event) {
   int usage = hidUsageForCode(event.code);
   if (usage == 0 && (event.code.empty() || event.code == "Unidentified")) {
     usage = hidUsageForKeyValue(event.key);
@@ -185,19 +186,24 @@ KeyOutcome decideKeyDown(const KeyDown& event) {
   if (isKeypadDigitOrPoint(usage)) mods.numLock = (character != 0) != event.shift;
   const TranslatedKey translated = translateKeyDown(usage, mods);
 
-  if (translated.action == KeyAction::kBreak) return special(Kind::kBreak);
-  if (isModifier(event.code, event.key)) return {Kind::kNone, {}, true, false};
-  if ((usage == hid::kEnter || usage == hid::kKeypadEnter) && event.alt && !event.altGraph) {
-    return special(event.repeat ? Kind::kNone : Kind::kFullscreen);
+  if (translated.action == KeyAction::kBreak) return special(translated);
+  if (isModifier(event.code, event.key)) return {{{}, false, true}, false};
+  switch (translated.action) {
+    case KeyAction::kFullscreen:
+      // Alt reported with AltGr is the layout's, not the player's.
+      if (event.altGraph) return character != 0 ? typed(event.key) : KeyOutcome{};
+      return special(translated);
+    case KeyAction::kScreenshot:
+      return special(translated);
+    default:
+      break;
   }
-  if (usage == hid::kPrintScreen) return special(event.repeat ? Kind::kNone : Kind::kScreenshot);
   // AltGr types its layout's character, whatever Ctrl and Alt it reports.
   if (event.altGraph && character != 0) return typed(event.key);
   switch (translated.action) {
     case KeyAction::kKey:
-      return special(Kind::kKey, translated.key);
     case KeyAction::kPause:
-      return special(Kind::kPause);
+      return special(translated);
     case KeyAction::kText:
       if (!event.ctrl && !event.alt) return typed(event.key);
       return {};
@@ -207,6 +213,14 @@ KeyOutcome decideKeyDown(const KeyDown& event) {
   // A character with no known key (an on-screen keyboard, an input method).
   if (usage == 0 && character != 0 && !event.ctrl && !event.alt) return typed(event.key);
   return {};
+}
+
+}  // namespace
+
+KeyOutcome decideKeyDown(const KeyDown& event) {
+  KeyOutcome outcome = decideKey(event);
+  outcome.press.repeat = event.repeat;
+  return outcome;
 }
 
 }  // namespace quorvalent::web

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/base/pc_key.h"
+#include "platform/base/key_gate.h"
 
 namespace quorvalent::web {
 
@@ -24,17 +24,7 @@ struct KeyDown {
 };
 
 struct KeyOutcome {
-  enum class Kind : uint8_t {
-    kNone,        // nothing for the game (a modifier, a key the PC had no code for)
-    kKey,         // queue `key`
-    kBreak,       // Ctrl+Break
-    kPause,       // halt until the next key
-    kFullscreen,  // Alt+Enter
-    kScreenshot,  // PrintScreen
-  };
-  Kind kind = Kind::kNone;
-  PcKey key{};
-  bool modifier = false;        // a modifier or lock key alone: does not end a pause
+  KeyPress press;               // for the gate: never kText, the page's key value is the text
   bool preventDefault = false;  // the game reads it, so the browser must not act on it
 };
 

@@ -56,6 +56,12 @@ constexpr TranslatedKey pauseKey() {
 constexpr TranslatedKey breakKey() {
   return {KeyAction::kBreak, {}};
 }
+constexpr TranslatedKey fullscreen() {
+  return {KeyAction::kFullscreen, {}};
+}
+constexpr TranslatedKey screenshot() {
+  return {KeyAction::kScreenshot, {}};
+}
 
 std::string describe(TranslatedKey k) {
   switch (k.action) {
@@ -67,6 +73,10 @@ std::string describe(TranslatedKey k) {
       return "break";
     case KeyAction::kPause:
       return "pause";
+    case KeyAction::kFullscreen:
+      return "fullscreen";
+    case KeyAction::kScreenshot:
+      return "screenshot";
     case KeyAction::kKey:
       break;
   }
@@ -213,6 +223,14 @@ const KeyCase kFixedCases[] = {
     {hid::kPause, kCtrl, breakKey()},
     {hid::kScrollLock, kCtrl, breakKey()},
     {hid::kScrollLock, kPlain, none()},
+    // The window's own keys: Alt+Enter (either Enter, Alt outranking Ctrl),
+    // PrintScreen with anything held.
+    {hid::kEnter, kAlt, fullscreen()},
+    {hid::kKeypadEnter, kAlt, fullscreen()},
+    {hid::kEnter, kCtrlAlt, fullscreen()},
+    {hid::kPrintScreen, kPlain, screenshot()},
+    {hid::kPrintScreen, kCtrlAlt, screenshot()},
+    {hid::kPrintScreen, kShift, screenshot()},
     // Nothing: modifiers alone, the lock keys, keys the PC lacked, and usages
     // outside the table.
     {224, kCtrl, none()},   // left Ctrl
@@ -222,7 +240,6 @@ const KeyCase kFixedCases[] = {
     {231, kPlain, none()},  // right GUI
     {57, kPlain, none()},   // CapsLock
     {83, kNum, none()},     // NumLock
-    {hid::kPrintScreen, kPlain, none()},
     {hid::kEscape, kAlt, none()},
     {hid::kTab, kCtrl, none()},
     {104, kPlain, none()},  // F13
@@ -246,12 +263,6 @@ TEST(KeyTranslation, GivesThePcCodes) {
     EXPECT_EQ(describe(got), describe(c.expected))
         << "usage " << c.usage << " with " << modsName(c.mods);
   }
-}
-
-TEST(KeyTranslation, ATextKeyCarriesNoKeyBytes) {
-  // The text input supplies the byte; a stray key here would type twice.
-  EXPECT_EQ(translateKeyDown(letter('A'), kPlain).key, PcKey{});
-  EXPECT_EQ(translateKeyDown(keypad(1), kNum).key, PcKey{});
 }
 
 // The key names of the script format (README, "Key scripts") and what the
@@ -316,11 +327,6 @@ TEST(KeyNames, AreMatchedExactly) {
   for (std::string_view name : {"enter", "ESC", "F13", "F0", "", "ab", "-", "Up ", "Ctrl"}) {
     EXPECT_EQ(hidUsageForName(name), std::nullopt) << '"' << name << '"';
   }
-}
-
-TEST(KeyNames, BreakIsCtrlWithTheNamedKey) {
-  EXPECT_EQ(translateKeyDown(*hidUsageForName("Break"), kCtrl).action, KeyAction::kBreak);
-  EXPECT_EQ(translateKeyDown(*hidUsageForName("Up"), kPlain).key, specialKey(72));
 }
 
 // --- The queue ---

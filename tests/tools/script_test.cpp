@@ -129,6 +129,7 @@ const BadCase kBadCases[] = {
     {"UnknownModifier", "100 Hyper+Q", "is not Ctrl, Alt or Shift", 1},
     {"ModifierTwice", "100 Ctrl+Ctrl+Q", "twice", 1},
     {"ModifierWithoutKey", "100 Ctrl+", "names no key", 1},
+    {"WindowKey", "0 a\n100 Alt+Enter", "window's own key", 2},
     {"UnclosedQuote", "0 a\n100 \"abc", "no closing quote", 2},
     {"UnknownEscape", R"(100 "a\q")", "unknown escape", 1},
     {"ShortHexEscape", R"(100 "\x4")", "two hexadecimal digits", 1},

@@ -7,7 +7,7 @@
 namespace quorvalent::web {
 namespace {
 
-using Kind = KeyOutcome::Kind;
+using Kind = KeyAction;
 
 struct Mods {
   bool shift = false;
@@ -86,7 +86,8 @@ const Case kCases[] = {
     {"Pause", "Cancel", kCtrl, Kind::kBreak, {}, true},
     {"ScrollLock", "ScrollLock", kCtrl, Kind::kBreak, {}, true},
     {"Enter", "Enter", kAlt, Kind::kFullscreen, {}, true},
-    {"Enter", "Enter", {.alt = true, .repeat = true}, Kind::kNone, {}, true},
+    {"NumpadEnter", "Enter", kAlt, Kind::kFullscreen, {}, true},
+    {"Enter", "Enter", {.alt = true, .altGraph = true}, Kind::kNone, {}, false},
     {"PrintScreen", "PrintScreen", kPlain, Kind::kScreenshot, {}, true},
     // AltGr types its layout's character, though Ctrl and Alt come with it.
     {"KeyQ", "@", {.ctrl = true, .alt = true, .altGraph = true}, Kind::kKey, ch('@'), true},
@@ -115,21 +116,33 @@ TEST(WebKeys, KeyDownGivesWhatThePcGave) {
     KeyDown event{c.code,     c.key,           c.mods.shift, c.mods.ctrl,
                   c.mods.alt, c.mods.altGraph, c.mods.repeat};
     const KeyOutcome outcome = decideKeyDown(event);
-    EXPECT_EQ(static_cast<int>(outcome.kind), static_cast<int>(c.kind)) << describe(c);
+    EXPECT_EQ(static_cast<int>(outcome.press.key.action), static_cast<int>(c.kind)) << describe(c);
     if (c.kind == Kind::kKey) {
-      EXPECT_EQ(outcome.key.ascii, c.pc.ascii) << describe(c);
-      EXPECT_EQ(outcome.key.scan, c.pc.scan) << describe(c);
+      EXPECT_EQ(outcome.press.key.key.ascii, c.pc.ascii) << describe(c);
+      EXPECT_EQ(outcome.press.key.key.scan, c.pc.scan) << describe(c);
     }
     EXPECT_EQ(outcome.preventDefault, c.preventDefault) << describe(c);
   }
 }
 
 TEST(WebKeys, OnlyModifiersAloneLeaveAPauseRunning) {
-  EXPECT_TRUE(decideKeyDown({"ShiftRight", "Shift", true}).modifier);
-  EXPECT_TRUE(decideKeyDown({"CapsLock", "CapsLock"}).modifier);
-  EXPECT_TRUE(decideKeyDown({"", "Control", false, true}).modifier);
-  EXPECT_FALSE(decideKeyDown({"Digit1", "1", false, true}).modifier);  // gives nothing, still a key
-  EXPECT_FALSE(decideKeyDown({"KeyA", "a"}).modifier);
+  EXPECT_TRUE(decideKeyDown({"ShiftRight", "Shift", true}).press.modifier);
+  EXPECT_TRUE(decideKeyDown({"CapsLock", "CapsLock"}).press.modifier);
+  EXPECT_TRUE(decideKeyDown({"", "Control", false, true}).press.modifier);
+  // Gives nothing, but is still a key.
+  EXPECT_FALSE(decideKeyDown({"Digit1", "1", false, true}).press.modifier);
+  EXPECT_FALSE(decideKeyDown({"KeyA", "a"}).press.modifier);
+}
+
+TEST(WebKeys, TheGateHearsOfRepeats) {
+  // A held Alt+Enter must not toggle again, nor a held Pause end its own halt.
+  KeyDown held{"Enter", "Enter"};
+  held.alt = true;
+  held.repeat = true;
+  EXPECT_TRUE(decideKeyDown(held).press.repeat);
+  held.alt = false;
+  held.repeat = false;
+  EXPECT_FALSE(decideKeyDown(held).press.repeat);
 }
 
 TEST(WebKeys, CodesAreHidUsages) {

@@ -157,6 +157,9 @@ bool parseKeyToken(std::string_view token, ScriptEvent& event, std::string& why)
     case KeyAction::kPause:
       return fail(why,
                   {"'", token, "' would halt the PC until the next key; scripts cannot use it"});
+    case KeyAction::kFullscreen:
+    case KeyAction::kScreenshot:
+      return fail(why, {"'", token, "' is the window's own key and never reaches the game"});
     case KeyAction::kNone:
       break;
   }

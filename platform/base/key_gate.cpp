@@ -1,0 +1,51 @@
+#include "platform/base/key_gate.h"
+
+namespace quorvalent {
+
+GateVerdict KeyGate::press(const KeyPress& press, InputSink& sink) {
+  if (press.key.action == KeyAction::kBreak) {
+    breakPressed(sink);
+    return GateVerdict::kWake;
+  }
+  if (paused_) {
+    if (press.repeat || press.modifier) return GateVerdict::kHeld;
+    paused_ = false;
+    return GateVerdict::kWake;
+  }
+  switch (press.key.action) {
+    case KeyAction::kKey:
+      deliver(press.key.key, sink);
+      return GateVerdict::kWake;
+    case KeyAction::kText:
+      return GateVerdict::kText;
+    case KeyAction::kPause:
+      paused_ = true;
+      return GateVerdict::kSpent;
+    // A held key toggles or saves once.
+    case KeyAction::kFullscreen:
+      return press.repeat ? GateVerdict::kSpent : GateVerdict::kFullscreen;
+    case KeyAction::kScreenshot:
+      return press.repeat ? GateVerdict::kSpent : GateVerdict::kScreenshot;
+    case KeyAction::kNone:
+    case KeyAction::kBreak:
+      break;
+  }
+  return GateVerdict::kSpent;
+}
+
+void KeyGate::typed(PcKey key, InputSink& sink) {
+  if (!paused_) deliver(key, sink);
+}
+
+void KeyGate::breakPressed(InputSink& sink) {
+  paused_ = false;
+  sink.breakPressed();
+  ++delivered_;
+}
+
+void KeyGate::deliver(PcKey key, InputSink& sink) {
+  sink.keyPressed(key);
+  ++delivered_;
+}
+
+}  // namespace quorvalent

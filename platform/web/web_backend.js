@@ -219,7 +219,9 @@ var QuorvalentWeb = (() => {
     }
     if (size === logSize) return;
     logSize = size;
-    const text = new TextDecoder('ibm866').decode(logBytes());
+    const bytes = logBytes();
+    QuorvalentResults.keep(bytes);
+    const text = new TextDecoder('ibm866').decode(bytes);
     const list = $('log-lines');
     list.replaceChildren();
     for (const line of text.split('\r\n')) {
@@ -231,6 +233,11 @@ var QuorvalentWeb = (() => {
     $('log-empty').hidden = list.childElementCount > 0;
   }
 
+  // Once the program has ended, only what needs no game stays usable.
+  function endControls() {
+    for (const control of document.querySelectorAll('[data-needs-game]')) control.disabled = true;
+  }
+
   function finish(status) {
     finished = true;
     setTone(0);
@@ -239,7 +246,7 @@ var QuorvalentWeb = (() => {
     $('exit-status').textContent = String(status);
     document.body.dataset.exitStatus = String(status);
     document.body.classList.add('finished');
-    for (const id of ['button-quit', 'button-break', 'button-screenshot']) $(id).disabled = true;
+    endControls();
     $('restart').focus();
   }
 
@@ -314,6 +321,7 @@ var QuorvalentWeb = (() => {
     finished = true;
     write(2, 'The game stopped: ' + what + '\n');
     closeScreen();
+    endControls();
   };
   // Opened as a file, the page cannot load its WebAssembly: say so instead of
   // staying black.
@@ -321,6 +329,7 @@ var QuorvalentWeb = (() => {
     finished = true;
     write(2, 'Browsers load a page\'s WebAssembly only from a web server: run ' +
              'scripts/web --serve and open http://127.0.0.1:8000\n');
+    endControls();
   }
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', start);
@@ -329,7 +338,7 @@ var QuorvalentWeb = (() => {
   }
 
   return {
-    openScreen, closeScreen, present, wait, setTone, write, finish,
+    openScreen, closeScreen, present, wait, setTone, write, finish, download,
     // For the page's tests: the sound as it leaves for the speakers.
     audioGraph: () => audio,
   };

@@ -28,9 +28,10 @@ except ImportError:
 
 
 class Site:
-    """Serves the page's folder on a free port of 127.0.0.1, noting each request."""
+    """Serves the page's folder on a port of 127.0.0.1 (a free one unless
+    given), noting each request."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, port=0):
         self.requests = []
         site = self
 
@@ -42,7 +43,7 @@ class Site:
                 site.requests.append((self.path, int(code) if str(code).isdigit() else code))
 
         handler = functools.partial(Handler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The page offline and installable, in a real headless Chromium: after one
+visit it loads and plays with its server gone, a new build served is the one
+the next visit plays (and then the one kept), the browser finds it installable
+(manifest, icons), and opened as a file it says it needs a web server.
+
+    run_offline.py --site DIR --replay BIN --work DIR
+
+The page is served from a copy of DIR, which the test changes into a new
+build; going offline is stopping the server, as a phone out of reach would
+find it.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
+import harness  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
+from run_web import LOGO_MS, WELCOME_MS, Case  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+CACHES = """
+const done = arguments[arguments.length - 1];
+caches.keys().then(done, (e) => done('failed: ' + e));
+"""
+
+
+def plays(case, what):
+    """The logo on the canvas, and a key that passes it to the welcome screen."""
+    case.wait_screen(case.logo, f"logo {what}", 15)
+    case.wait_screen(case.welcome, f"welcome screen {what}", 5,
+                     after=lambda: ActionChains(case.driver).send_keys(Keys.SPACE).perform())
+
+
+def build_cache(sw_js):
+    start = sw_js.index("const kBuild = '") + len("const kBuild = '")
+    return "quorvalent-tennis-" + sw_js[start:sw_js.index("'", start)]
+
+
+def check(args):
+    case = Case(args)
+    _, frames = case.replay("title-screens", "1000 Space\n2000 Ctrl+Break\n", 1)
+    case.logo = case.frame_between(frames, *LOGO_MS, "the logo")
+    case.welcome = case.frame_between(frames, *WELCOME_MS, "the welcome screen")
+
+    folder = os.path.join(case.work, "site")
+    shutil.copytree(os.path.abspath(args.site), folder)
+    sw_path = os.path.join(folder, "sw.js")
+    first_cache = build_cache(case.read(sw_path, "r"))
+
+    site = Site(folder)
+    port = site.server.server_address[1]
+    case.url = site.url + "index.html"
+    browser = Browser(case.downloads)
+    case.browser = browser
+    case.driver = driver = browser.driver
+    try:
+        driver.get(case.url)
+        wait_for(lambda: driver.execute_script("return navigator.serviceWorker.controller !== null"),
+                 15, "the service worker in charge of the page")
+        cached = driver.execute_async_script(CACHES)
+        case.check(cached == [first_cache], f"the page's caches are {cached}, expected {first_cache}")
+        installable = browser.cdp("Page.getInstallabilityErrors", {})["value"]
+        case.check(installable["installabilityErrors"] == [],
+                   f"Chromium finds the page not installable: {installable}")
+        icons = [r for r in site.requests if r[0].startswith("/icon-")]
+        case.check(icons and all(code == 200 for _, code in icons),
+                   f"the page's icons were fetched as {icons}")
+        plays(case, "online")
+
+        # No server: the page still loads and plays.
+        site.close()
+        driver.refresh()
+        plays(case, "offline")
+
+        # A new build on the server: the next visit plays it at once, and it
+        # is the one kept for later.
+        with open(os.path.join(folder, "game.js"), "a") as f:
+            f.write("\nwindow.qtBuild = 'next';\n")
+        sw_js = case.read(sw_path, "r")
+        with open(sw_path, "w") as f:
+            f.write(sw_js.replace(first_cache[len("quorvalent-tennis-"):], "0123456789abcdef"))
+        site = Site(folder, port)
+        # The next visit, in a tab of its own as a visit on another day
+        # would be (the tab's own memory may keep the scripts it ran).
+        old_tab = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.switch_to.window(old_tab)
+        driver.close()
+        driver.switch_to.window(driver.window_handles[0])
+        driver.get(case.url)
+        plays(case, "of the new build")
+        build = driver.execute_script("return window.qtBuild")
+        case.check(build == "next", f"the visit after a new build plays the old one ({build})")
+        wait_for(lambda: driver.execute_async_script(CACHES) == ["quorvalent-tennis-0123456789abcdef"],
+                 15, "the new build's copy in place of the old one")
+        site.close()
+        driver.refresh()
+        plays(case, "of the new build offline")
+        build = driver.execute_script("return window.qtBuild")
+        case.check(build == "next", f"offline, the page plays the old build ({build})")
+
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        case.check(not errors, f"the page logged errors: {errors}")
+
+        # Opened as a file: no game, a message, and no game's buttons.
+        driver.get("file://" + os.path.join(folder, "index.html"))
+        text = wait_for(lambda: driver.find_element(By.ID, "console-text").text, 10,
+                        "the page's message")
+        case.check("web server" in text, f"opened as a file, the page says {text!r}")
+        enabled = driver.execute_script("""
+            return [...document.querySelectorAll('[data-needs-game]')]
+                .filter((b) => !b.disabled).map((b) => b.id);""")
+        case.check(enabled == [], f"opened as a file, the page offers {enabled}")
+
+    finally:
+        browser.close()
+        site.close()
+    log(f"served {len(site.requests)} requests after the new build")
+    case.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    try:
+        if not os.path.isfile(os.path.join(args.site, "sw.js")):
+            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
+        harness.require_tools("chromium", "chromedriver", group="browser")
+        check(args)
+    except harness.Skip as skip:
+        log(f"SKIPPED: {skip}")
+        return harness.SKIP_STATUS
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

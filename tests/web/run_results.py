@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The page's results of every run, in a real headless Chromium: each run's
+tennis.dat is kept in the browser's storage, listed by run after the page is
+loaded again, and downloaded with the bytes the game wrote; a full storage is
+said on the page and play goes on. Also: once a run has ended, only the
+controls that need no game stay usable.
+
+    run_results.py --site DIR --work DIR
+
+Each run plays a training game with no key, so every ball is missed; the
+browser's virtual time lets the game's half-second frames pass at once, so
+the game reaches its 15 points (and a log line) in well under a second.
+"""
+
+import argparse
+import os
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
+import harness  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
+from run_web import Case  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+GAME_CONTROLS = {"button-fullscreen", "button-quit", "button-break", "button-screenshot"}
+
+LISTED_RUNS = """
+return [...document.querySelectorAll('#results-runs > li')].map((li) => ({
+  summary: li.querySelector('summary').firstChild.textContent,
+  lines: [...li.querySelectorAll('ol li')].map((line) => line.textContent),
+  file: li.querySelector('summary button').title}));
+"""
+
+# Fills the page's storage to the last few bytes, as years of play or another
+# part of the site could.
+FILL_STORAGE = """
+let size = 1 << 20;
+let n = 0;
+let error = '';
+while (size >= 1) {
+  try {
+    localStorage.setItem('filler-' + n++, 'x'.repeat(size));
+  } catch (e) {
+    error = e.name;
+    size >>= 1;
+  }
+}
+return error;
+"""
+
+
+def controls(case):
+    return case.driver.execute_script("""
+        return [...document.querySelectorAll('button')].filter((b) => b.offsetParent !== null)
+            .map((b) => [b.id, b.disabled]);""")
+
+
+def play_run(case):
+    """From the logo to the end of a run with one training game logged; the
+    run's own tennis.dat, as "Download tennis.dat" saves it."""
+    driver = case.driver
+    wait_for(lambda: driver.execute_script("return document.body.classList.contains('graphics')"),
+             15, "the logo")
+    # The keys wait in the keyboard's queue until each screen reads them.
+    ActionChains(driver).send_keys(Keys.SPACE, Keys.RETURN, "A", Keys.RETURN, "B", Keys.RETURN,
+                                   "3").perform()
+    wait_for(lambda: driver.execute_script(
+        "return document.querySelectorAll('#log-lines li').length > 0"), 20, "a log line")
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("q").key_up(Keys.CONTROL).perform()
+    status = wait_for(lambda: driver.execute_script("return document.body.dataset.exitStatus"),
+                      20, "the end of the run")
+    case.check(status == "0", f"exit status {status}, expected 0")
+    shown = driver.execute_script(
+        "return [...document.querySelectorAll('#log-lines li')].map(li => li.textContent)")
+    driver.find_element(By.ID, "button-log").click()
+    own = case.downloaded("tennis.dat")
+    os.remove(os.path.join(case.downloads, "tennis.dat"))
+    case.check(own != b"" and shown == own.decode("cp866").splitlines(),
+               f"the page listed {shown} while its tennis.dat holds {own!r}")
+    log(f"a run logged {len(shown)} games")
+    return own
+
+
+def play_again(case):
+    case.driver.execute_script("window.qtOldPage = true")
+    case.driver.find_element(By.ID, "restart").click()
+    wait_for(lambda: case.driver.execute_script("return window.qtOldPage === undefined"), 15,
+             "the page loaded again")
+
+
+def check_listed(case, runs):
+    """The earlier runs beside the game: newest first, each with its lines."""
+    listed = case.driver.execute_script(LISTED_RUNS)
+    expected = [run.decode("cp866").splitlines() for run in reversed(runs)]
+    case.check([run["lines"] for run in listed] == expected,
+               f"the page lists the runs {listed}, expected the lines {expected}")
+    for run, lines in zip(listed, expected):
+        games = "1 game" if len(lines) == 1 else f"{len(lines)} games"
+        case.check(run["summary"].endswith(", " + games), f"the run is called {run['summary']!r}")
+    return listed
+
+
+def check(args):
+    case = Case(args)
+    site = Site(os.path.abspath(args.site))
+    browser = Browser(case.downloads)
+    case.browser = browser
+    case.driver = driver = browser.driver
+    try:
+        driver.get(site.url + "index.html")
+        browser.cdp("Emulation.setVirtualTimePolicy", {"policy": "advance"})
+
+        runs = []
+        for n in range(2):
+            runs.append(play_run(case))
+            if n == 0:
+                shown = controls(case)
+                disabled = {name for name, off in shown if off}
+                case.check(disabled == GAME_CONTROLS,
+                           f"after Ctrl+Q the disabled controls are {sorted(disabled)}, "
+                           f"expected {sorted(GAME_CONTROLS)}: {shown}")
+                case.check(["restart", False] in shown, f"Play again is not usable: {shown}")
+            check_listed(case, runs[:-1])
+            play_again(case)
+
+        # Loaded twice: both runs, each downloaded alone and all together.
+        wait_for(lambda: driver.execute_script("return document.body.classList.contains('graphics')"),
+                 15, "the logo of the third run")
+        listed = check_listed(case, runs)
+        buttons = driver.find_elements(By.CSS_SELECTOR, "#results-runs summary button")
+        for button, run, expected in zip(buttons, listed, reversed(runs)):
+            button.click()
+            got = case.downloaded(run["file"])
+            case.check(got == expected, f"{run['file']} holds {got!r}, expected {expected!r}")
+        driver.find_element(By.ID, "results-all").click()
+        got = case.downloaded("tennis-all.dat")
+        case.check(got == b"".join(runs), f"tennis-all.dat holds {got!r}, expected {runs!r}")
+        case.check(len({run["file"] for run in listed}) == len(listed),
+                   f"two runs download under one name: {listed}")
+
+        # A full storage: one line on the page, and the game plays on.
+        error = driver.execute_script(FILL_STORAGE)
+        case.check(error == "QuotaExceededError", f"filling the storage ended with {error!r}")
+        problem = driver.find_element(By.ID, "results-problem")
+        case.check(not problem.is_displayed(), "a problem shown before the storage was used")
+        own = play_run(case)
+        case.check(problem.is_displayed() and problem.text == "Storage full: this run is not kept.",
+                   f"a full storage is not said: {problem.text!r}")
+        log(f"with a full storage the page says: {problem.text}")
+        check_listed(case, runs)
+
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        case.check(not errors, f"the page logged errors: {errors}")
+        case.check(own != b"", "no game logged with a full storage")
+    finally:
+        browser.close()
+        site.close()
+    case.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    try:
+        if not os.path.isfile(os.path.join(args.site, "index.html")):
+            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
+        harness.require_tools("chromium", "chromedriver", group="browser")
+        check(args)
+    except harness.Skip as skip:
+        log(f"SKIPPED: {skip}")
+        return harness.SKIP_STATUS
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -37,8 +37,8 @@ def sizes(site):
         gz = len(gzip.compress(data, 9))
         total += len(data)
         total_gz += gz
-        print(f"{name:12} {len(data):8} bytes, gzip -9 {gz:8}")
-    print(f"{'all':12} {total:8} bytes, gzip -9 {total_gz:8}")
+        print(f"{name:20} {len(data):8} bytes, gzip -9 {gz:8}")
+    print(f"{'all':20} {total:8} bytes, gzip -9 {total_gz:8}")
 
 
 def process_tree(root_pid):

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -16,17 +15,20 @@ class ResultsLog {
   ResultsLog& operator=(const ResultsLog&) = delete;
   ~ResultsLog() { close(); }
 
-  // Creates the file empty (truncating an old one); false with the system's reason.
+  // Creates the file empty (truncating an old one) and holds it for this run
+  // alone; false with the system's reason, or because another game holds it.
   bool create(const std::string& path, std::string& error);
-  // One line plus CR LF, flushed; false with the system's reason.
+  // One line plus CR LF at the end of the file, whole or not at all; false
+  // with the system's reason.
   bool appendLine(std::string_view cp866, std::string& error);
   // Closes the file; false with the system's reason if the close failed.
   bool close(std::string& error);
   void close();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0; }
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  bool regular_ = false;  // a plain file, which can be cut back
 };
 
 }  // namespace quorvalent

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -88,6 +92,90 @@ TEST_F(ResultsLogTest, ASymbolicLinkIsFollowed) {
   log_.close();
   EXPECT_TRUE(std::filesystem::is_symlink(path_));
   EXPECT_EQ(bytes(), "one\r\n");
+}
+
+// What a second game started in the same directory does: in a process of
+// its own, it creates the log of the same name. Returns that process's
+// status: 0 if it got the log, 1 if it was refused with the expected reason.
+int createInAnotherProcess(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ResultsLog second;
+    std::string error;
+    const bool created = second.create(path, error);
+    _exit(created ? 0 : error == "it is in use by another game running in this directory" ? 1 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ResultsLogTest, ASecondGameIsRefusedAndTheFirstKeepsEveryLine) {
+  ASSERT_TRUE(log_.create(path_, error_)) << error_;
+  ASSERT_TRUE(log_.appendLine("one", error_)) << error_;
+  EXPECT_EQ(createInAnotherProcess(path_), 1);
+  ASSERT_TRUE(log_.appendLine("two", error_)) << error_;
+  EXPECT_EQ(bytes(), "one\r\ntwo\r\n");
+  // Once the first has closed it, the next game creates it afresh.
+  log_.close();
+  EXPECT_EQ(createInAnotherProcess(path_), 0);
+  EXPECT_EQ(bytes(), "");
+}
+
+TEST_F(ResultsLogTest, ALineGoesAtTheEndOfAFileThatSomeoneElseCutShort) {
+  ASSERT_TRUE(log_.create(path_, error_)) << error_;
+  ASSERT_TRUE(log_.appendLine("one", error_)) << error_;
+  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+  ASSERT_TRUE(log_.appendLine("two", error_)) << error_;
+  EXPECT_EQ(bytes(), "two\r\n");  // no hole of NUL bytes where "one" was
+}
+
+// A tmpfs of one page, mounted over a scratch directory for the test.
+class SmallFilesystem {
+ public:
+  static constexpr std::size_t kBytes = 4096;
+
+  explicit SmallFilesystem(const std::filesystem::path& dir) : dir_(dir) {
+    std::filesystem::create_directory(dir_);
+    if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k,mode=0700") == 0) {
+      mounted_ = true;
+    } else {
+      why_ = std::string("cannot mount a small tmpfs: ") + std::strerror(errno) +
+             " (mounting needs root)";
+    }
+  }
+  ~SmallFilesystem() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& whyNot() const { return why_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST_F(ResultsLogTest, AFullDiskKeepsWholeLinesOnly) {
+  const SmallFilesystem small(dir_ / "small");
+  if (!small.mounted()) GTEST_SKIP() << small.whyNot();
+  const std::string path = (dir_ / "small" / "tennis.dat").string();
+  ASSERT_TRUE(log_.create(path, error_)) << error_;
+  // 33 bytes a line with CR LF: the page holds 124 of them and 4 bytes of the next.
+  const std::string line(31, 'x');
+  std::size_t written = 0;
+  while (log_.appendLine(line, error_)) ++written;
+  EXPECT_EQ(error_, "No space left on device");
+  EXPECT_EQ(written, SmallFilesystem::kBytes / 33);
+  std::string expected;
+  for (std::size_t i = 0; i < written; ++i) expected += line + "\r\n";
+  EXPECT_EQ(readFile(path), expected);
+  // A later line is refused the same way, still whole or not at all.
+  EXPECT_FALSE(log_.appendLine("short", error_));
+  EXPECT_EQ(readFile(path), expected);
 }
 
 TEST_F(ResultsLogTest, AppendingWithoutAFileFails) {

@@ -228,6 +228,16 @@ TEST_F(UncreatableLogTest, AsAFifoThatNothingReads) {
   expectStopBeforeAnyScreen("a FIFO that no program reads");
 }
 
+// A game already running in the directory keeps its log, and its lines.
+TEST_F(UncreatableLogTest, HeldByAnotherGame) {
+  ResultsLog first;
+  std::string error;
+  ASSERT_TRUE(first.create(tennis.resultsLogPath, error)) << error;
+  ASSERT_TRUE(first.appendLine("first game", error)) << error;
+  expectStopBeforeAnyScreen("it is in use by another game running in this directory");
+  EXPECT_EQ(logBytes(), "first game\r\n");
+}
+
 TEST_F(ProgramTest, AFailedWriteIsReportedOnceAndTheRunGoesOn) {
   tennis.resultsLogPath = "/dev/full";
   passTitles("Ann", "Bob");

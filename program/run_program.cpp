@@ -87,7 +87,13 @@ void TennisProgram::RunProgram() {
   }
   platform.writeConsoleLine(kCreditLine1);
   platform.writeConsoleLine(kCreditLine2);
-  exitStatus_ = logFailed_ ? 1 : 0;
+  // A closed or full standard output loses the closing lines: say so where
+  // the player may still see it, and in the status.
+  const std::string consoleFailure = platform.consoleFailure();
+  if (!consoleFailure.empty()) {
+    platform.reportError("cannot write the closing lines to standard output: " + consoleFailure);
+  }
+  exitStatus_ = logFailed_ || !consoleFailure.empty() ? 1 : 0;
 }
 
 void TennisProgram::RecordResult() {

@@ -50,6 +50,9 @@ class Backend {
 
   virtual void writeConsole(std::string_view utf8) = 0;  // standard output
   virtual void writeError(std::string_view utf8) = 0;    // standard error
+  // Why a write to standard output failed (a closed pipe, a full disk);
+  // empty while every write has reached it.
+  virtual std::string consoleFailure() const { return {}; }
 
   // A message of our own for the player, as one line on standard error
   // after the game's name; every such message goes this way.

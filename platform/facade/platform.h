@@ -68,6 +68,8 @@ class Platform final : private InputSink, private KeySource {
   // A message of our own for the player on standard error (UTF-8), after
   // the game's name.
   void reportError(std::string_view utf8) { backend_.reportError(utf8); }
+  // Why a console line did not reach standard output; empty while all did.
+  std::string consoleFailure() const { return backend_.consoleFailure(); }
 
   // For tests and tools.
   const FrameBuffer& frameBuffer() const { return fb_; }

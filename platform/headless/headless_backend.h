@@ -43,6 +43,8 @@ class HeadlessBackend final : public Backend {
   void endRunAfterLastInput(int64_t ms) { quietLimit_ms_ = ms; }
   // Makes openScreen fail, as with no display.
   void failScreen(std::string reason) { screenFailure_ = std::move(reason); }
+  // Makes every console write fail, as a closed standard output does.
+  void failConsole(std::string reason) { consoleFailure_ = std::move(reason); }
 
   const std::string& console() const { return console_; }
   const std::string& errors() const { return errors_; }
@@ -59,8 +61,11 @@ class HeadlessBackend final : public Backend {
   void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override { return seed_; }
-  void writeConsole(std::string_view utf8) override { console_ += utf8; }
+  void writeConsole(std::string_view utf8) override {
+    if (consoleFailure_.empty()) console_ += utf8;
+  }
   void writeError(std::string_view utf8) override { errors_ += utf8; }
+  std::string consoleFailure() const override { return consoleFailure_; }
 
  private:
   struct Input {
@@ -88,6 +93,7 @@ class HeadlessBackend final : public Backend {
   int64_t lastInput_ms_ = 0;
   int64_t quietLimit_ms_ = -1;
   std::string screenFailure_;
+  std::string consoleFailure_;
   bool screenOpen_ = false;
   int currentTone_hz_ = 0;
   std::vector<ToneSpan> tones_;

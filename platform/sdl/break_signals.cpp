@@ -42,11 +42,18 @@ BreakSignals::BreakSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &oldSigint_);
   sigaction(SIGTERM, &action, &oldSigterm_);
+  sigaction(SIGHUP, &action, &oldSighup_);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &oldSigpipe_);
 }
 
 BreakSignals::~BreakSignals() {
   sigaction(SIGINT, &oldSigint_, nullptr);
   sigaction(SIGTERM, &oldSigterm_, nullptr);
+  sigaction(SIGHUP, &oldSighup_, nullptr);
+  sigaction(SIGPIPE, &oldSigpipe_, nullptr);
   g_pipeWrite.store(-1);
   if (watcher_.joinable()) {
     // The pipe is not full of quits: the watcher drains it as it goes.

@@ -11,11 +11,13 @@
 
 namespace quorvalent {
 
-// SIGINT and SIGTERM as Ctrl+Break, waking whatever wait the game is in at
-// once. The handler only writes to a pipe; a thread of ours that sleeps on
-// the pipe turns each signal into an SDL event (which ends SDL's event wait)
-// and a notification for waits made without a window. No wait needs a
-// timer slice to notice a signal. One instance at a time.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) as Ctrl+Break, waking
+// whatever wait the game is in at once; SIGPIPE ignored, so that a closed
+// standard output is a write that fails rather than the end of the game.
+// The handler only writes to a pipe; a thread of ours that sleeps on the
+// pipe turns each signal into an SDL event (which ends SDL's event wait) and
+// a notification for waits made without a window. No wait needs a timer
+// slice to notice a signal. One instance at a time.
 class BreakSignals {
  public:
   BreakSignals();
@@ -36,6 +38,8 @@ class BreakSignals {
 
   struct sigaction oldSigint_ {};
   struct sigaction oldSigterm_ {};
+  struct sigaction oldSighup_ {};
+  struct sigaction oldSigpipe_ {};
   int pipe_[2] = {-1, -1};
   std::mutex mutex_;
   std::condition_variable arrived_;

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -81,6 +83,8 @@ class SdlBackend::Impl {
   bool audioDeviceOpen() const { return speaker_.deviceOpen(); }
   std::string driverNames() const;
   Snapshot snapshot();
+
+  std::string consoleFailure;  // the first write to standard output that failed
 
  private:
   // Waits up to timeout_ms (kForever: no limit) for an event, handles all
@@ -354,8 +358,16 @@ uint64_t SdlBackend::clockSeed() {
 }
 
 void SdlBackend::writeConsole(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  const bool written =
+      std::fwrite(utf8.data(), 1, utf8.size(), stdout) == utf8.size() && std::fflush(stdout) == 0;
+  if (!written && impl_->consoleFailure.empty()) {
+    impl_->consoleFailure = std::strerror(errno != 0 ? errno : EIO);
+  }
+}
+
+std::string SdlBackend::consoleFailure() const {
+  return impl_->consoleFailure;
 }
 
 void SdlBackend::writeError(std::string_view utf8) {

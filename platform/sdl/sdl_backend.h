@@ -28,6 +28,7 @@ class SdlBackend final : public RealClockBackend {
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override;
   void writeError(std::string_view utf8) override;
+  std::string consoleFailure() const override;
 
   // For tests and the benchmark.
   struct PresentCounts {

@@ -148,6 +148,7 @@ class CheckingBackend final : public Backend, private InputSink {
     inner_.writeError(utf8);
     after();
   }
+  std::string consoleFailure() const override { return inner_.consoleFailure(); }
 
   LogChecker log;
 

@@ -255,6 +255,19 @@ TEST_F(ProgramTest, AFailedWriteIsReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "Bob\r\n" + std::string(kCredits));
 }
 
+// Standard output closed or full: the games are logged, the loss of the
+// closing lines is said on standard error and shown in the status.
+TEST_F(ProgramTest, ClosingLinesThatCannotBeWrittenAreReportedWithStatus1) {
+  backend.failConsole("Broken pipe");
+  passTitles("Ann", "Bob");
+  playGame('1', 3, 5);
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(logBytes(), logLine("Ann", "3", "5"));
+  EXPECT_EQ(backend.errors(),
+            "Quorvalent Tennis: cannot write the closing lines to standard output: Broken pipe\n");
+}
+
 // Each line is in the file as soon as its game ends, so an abrupt end loses nothing.
 TEST_F(ProgramTest, CtrlBreakAfterAGameKeepsItsLine) {
   passTitles("Ann", "Bob");

@@ -4,11 +4,14 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -347,6 +350,7 @@ const BreakCase kBreakCases[] = {
     {"CtrlBreak", [] { pushKey(SDL_SCANCODE_PAUSE, KMOD_LCTRL); }},
     {"Sigint", [] { std::raise(SIGINT); }},
     {"Sigterm", [] { std::raise(SIGTERM); }},
+    {"SighupTheTerminalClosed", [] { std::raise(SIGHUP); }},
     {"WindowClosedDuringPause",
      [] {
        pushKey(SDL_SCANCODE_PAUSE);
@@ -355,6 +359,52 @@ const BreakCase kBreakCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sdl, SdlBreakTest, ::testing::ValuesIn(kBreakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output that cannot take the closing lines: each write fails with
+// its reason and the game lives on to say so.
+struct ConsoleCase {
+  const char* name;
+  int (*open)();  // a descriptor to put in place of standard output
+  const char* reason;
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SdlConsoleTest : public SdlBackendTest, public ::testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(SdlConsoleTest, AWriteThatFailsIsKeptWithItsReason) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int replacement = GetParam().open();
+  ASSERT_GE(replacement, 0);
+  ASSERT_EQ(dup2(replacement, STDOUT_FILENO), STDOUT_FILENO);
+  close(replacement);
+  EXPECT_EQ(backend_->consoleFailure(), "");
+  backend_->writeConsole("Quorvalent Tennis\r\n");
+  backend_->writeConsole("Thanks for playing!\r\n");
+  const std::string failure = backend_->consoleFailure();
+  std::clearerr(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(failure, GetParam().reason);
+}
+
+const ConsoleCase kConsoleCases[] = {
+    {"ClosedPipe",
+     [] {
+       int ends[2];
+       if (pipe(ends) != 0) return -1;
+       close(ends[0]);
+       return ends[1];
+     },
+     "Broken pipe"},
+    {"FullDevice", [] { return open("/dev/full", O_WRONLY); }, "No space left on device"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sdl, SdlConsoleTest, ::testing::ValuesIn(kConsoleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A signal from outside, as from kill or the terminal: to the process, not

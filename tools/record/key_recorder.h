@@ -38,6 +38,7 @@ class KeyRecorder final : public Backend {
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override { real_.writeConsole(utf8); }
   void writeError(std::string_view utf8) override { real_.writeError(utf8); }
+  std::string consoleFailure() const override { return real_.consoleFailure(); }
 
  private:
   // Takes what the real backend delivers, with the real time it came at.

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The real quorvalent-tennis when something around it fails.
+
+    run_failures.py CASE --tennis BIN --work DIR
+
+two-games: a second game started in the first one's directory is refused
+(status 1, the reason on standard error, no window) and the first plays on.
+stdout-closed, stdout-full: standard output a pipe that nobody reads, or
+/dev/full: the game ends with status 1 and says why on standard error.
+sighup: the terminal closed ends the game as Ctrl+Break does (255).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
+
+LIGHT_BLUE, GREEN = harness.PALETTE[9], harness.PALETTE[2]
+CREDITS = b"Quorvalent Tennis\r\nThanks for playing!\r\n"
+
+# Start the program named after them with standard output a pipe whose
+# reading end is closed, or /dev/full. The process stays the same (exec), so
+# the game's window is found by its pid as usual; SIGPIPE is given back its
+# default action, which Python ignores and an exec would pass on.
+EXEC_WITH_STDOUT = ("import os, signal, sys; signal.signal(signal.SIGPIPE, signal.SIG_DFL); "
+                    "os.dup2({}, 1); os.execv(sys.argv[1], sys.argv[1:])")
+CLOSED_PIPE = EXEC_WITH_STDOUT.format("(lambda r, w: os.close(r) or w)(*os.pipe())")
+FULL_DEVICE = EXEC_WITH_STDOUT.format("os.open('/dev/full', os.O_WRONLY)")
+
+
+class Run:
+    def __init__(self, args):
+        self.rundir = os.path.join(os.path.abspath(args.work), "run")
+        os.makedirs(self.rundir)
+
+
+def fresh_work(args):
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+
+
+def changed(game, before, what):
+    wait_for(lambda: game.screenshot().rgb != before.rgb, 20, what)
+
+
+def to_menu(game):
+    """Logo, welcome screen and two empty names, each once the one before shows."""
+    game.wait_window()
+    wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
+    for key, what in (("space", "the welcome screen"), ("Return", "the first name prompt"),
+                      ("Return", "the second name prompt")):
+        before = game.screenshot()
+        game.key(key)
+        changed(game, before, what)
+    game.key("Return")
+    wait_for(lambda: game.screenshot().pixel(200, 200) == LIGHT_BLUE and
+             game.screenshot().pixel(300, 205) == GREEN, 20, "the menu")
+    log("window shows the menu")
+
+
+def log_bytes(run):
+    with open(os.path.join(run.rundir, "tennis.dat"), "rb") as f:
+        return f.read()
+
+
+def case_two_games(args):
+    fresh_work(args)
+    run = Run(args)
+    with harness.XServer() as x:
+        first = harness.Game(args.tennis, run.rundir, xserver=x)
+        try:
+            to_menu(first)
+            try:
+                second = subprocess.run([args.tennis], cwd=run.rundir, env=first.env,
+                                        stdin=subprocess.DEVNULL, capture_output=True,
+                                        timeout=20)
+            except subprocess.TimeoutExpired:
+                raise Failure("the second game was not refused: it ran on for 20 s")
+            errors = second.stderr.decode(errors="replace")
+            if second.returncode != 1:
+                raise Failure(f"the second game ended with {second.returncode}, not 1: "
+                              f"{errors!r}")
+            expected = ('Quorvalent Tennis: cannot create the results log "tennis.dat": '
+                        "it is in use by another game running in this directory\n")
+            if errors != expected:
+                raise Failure(f"the second game said {errors!r}, not {expected!r}")
+            if second.stdout:
+                raise Failure(f"the second game wrote {second.stdout!r}: it opened no screen "
+                              "and has nothing to say there")
+            log("the second game was refused")
+            first.key("ctrl+q")
+            status = first.wait_exit(30)
+        finally:
+            first.stop()
+    if status != 0 or first.stdout() != CREDITS:
+        raise Failure(f"the first game ended with {status} and {first.stdout()!r}; "
+                      f"stderr {first.stderr()!r}")
+
+
+def stdout_case(wrapper, reason):
+    def case(args):
+        fresh_work(args)
+        run = Run(args)
+        with harness.XServer() as x:
+            game = harness.Game(sys.executable, run.rundir, xserver=x,
+                                args=["-c", wrapper, args.tennis])
+            try:
+                to_menu(game)
+                game.key("ctrl+q")
+                status = game.wait_exit(30)
+            finally:
+                game.stop()
+        errors = game.stderr()
+        expected = ("Quorvalent Tennis: cannot write the closing lines to standard output: "
+                    f"{reason}\n")
+        if status != 1 or not errors.endswith(expected):
+            raise Failure(f"status {status} (expected 1) and stderr {errors!r} "
+                          f"(expected it to end with {expected!r})")
+        if log_bytes(run) != b"":
+            raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
+    return case
+
+
+def case_sighup(args):
+    fresh_work(args)
+    run = Run(args)
+    with harness.XServer() as x:
+        game = harness.Game(args.tennis, run.rundir, xserver=x)
+        try:
+            game.wait_window()
+            wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
+            game.proc.send_signal(signal.SIGHUP)
+            status = game.wait_exit(10)
+        finally:
+            game.stop()
+    if status != 255 or game.stdout() != b"^C\r\n":
+        raise Failure(f"status {status} and console {game.stdout()!r} after SIGHUP, "
+                      f"expected 255 and ^C; stderr {game.stderr()!r}")
+    if log_bytes(run) != b"":
+        raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
+
+
+CASES = {
+    "two-games": case_two_games,
+    "stdout-closed": stdout_case(CLOSED_PIPE, "Broken pipe"),
+    "stdout-full": stdout_case(FULL_DEVICE, "No space left on device"),
+    "sighup": case_sighup,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--tennis", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    args.tennis = os.path.abspath(args.tennis)
+    harness.require_tools("Xvfb", "xdotool", "xwd")
+    started = time.monotonic()
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        log(f"{args.case}: FAILED after {time.monotonic() - started:.1f} s: {failure}")
+        return 1
+    log(f"{args.case}: passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

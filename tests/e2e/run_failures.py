@@ -67,6 +67,12 @@ def to_menu(game):
     log("window shows the menu")
 
 
+def own_lines(errors):
+    """The game's own messages on standard error (a sanitizer build adds its
+    summary after them)."""
+    return [line for line in errors.splitlines() if line.startswith("Quorvalent Tennis: ")]
+
+
 def log_bytes(run):
     with open(os.path.join(run.rundir, "tennis.dat"), "rb") as f:
         return f.read()
@@ -89,9 +95,9 @@ def case_two_games(args):
             if second.returncode != 1:
                 raise Failure(f"the second game ended with {second.returncode}, not 1: "
                               f"{errors!r}")
-            expected = ('Quorvalent Tennis: cannot create the results log "tennis.dat": '
-                        "it is in use by another game running in this directory\n")
-            if errors != expected:
+            expected = ['Quorvalent Tennis: cannot create the results log "tennis.dat": '
+                        "it is in use by another game running in this directory"]
+            if own_lines(errors) != expected:
                 raise Failure(f"the second game said {errors!r}, not {expected!r}")
             if second.stdout:
                 raise Failure(f"the second game wrote {second.stdout!r}: it opened no screen "
@@ -121,10 +127,10 @@ def stdout_case(wrapper, reason):
                 game.stop()
         errors = game.stderr()
         expected = ("Quorvalent Tennis: cannot write the closing lines to standard output: "
-                    f"{reason}\n")
-        if status != 1 or not errors.endswith(expected):
+                    f"{reason}")
+        if status != 1 or own_lines(errors)[-1:] != [expected]:
             raise Failure(f"status {status} (expected 1) and stderr {errors!r} "
-                          f"(expected it to end with {expected!r})")
+                          f"(expected its last message to be {expected!r})")
         if log_bytes(run) != b"":
             raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
     return case

@@ -10,6 +10,7 @@ tennis.dat afresh as the game does.
 """
 
 import errno
+import fcntl
 import os
 import re
 import shutil
@@ -70,6 +71,7 @@ def main():
                 os.remove(record)
         failures += kept_runs(os.path.join(links, "quorvalent-tennis-launcher"), tmp)
         failures += full_disk(os.path.join(links, "quorvalent-tennis-launcher"), tmp)
+        failures += in_use(os.path.join(links, "quorvalent-tennis-launcher"), tmp)
     for failure in failures:
         print("FAILED: " + failure)
     return 1 if failures else 0
@@ -188,6 +190,26 @@ def full_disk(launcher, tmp):
     finally:
         subprocess.run(["umount", data_home])
     return failures
+
+
+def in_use(launcher, tmp):
+    """A tennis.dat that a running game holds locked is left where it is,
+    so that game's later lines still land in tennis.dat."""
+    data_home = os.path.join(tmp, "in use")
+    dir = os.path.join(data_home, "quorvalent-tennis")
+    os.makedirs(dir)
+    path = os.path.join(dir, "tennis.dat")
+    with open(path, "ab") as running:
+        running.write(b"running\r\n")
+        running.flush()
+        fcntl.flock(running, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        result, started = launch(launcher, tmp, data_home, "")
+        same = os.fstat(running.fileno()).st_ino == os.stat(path).st_ino
+    if not started or kept(dir) or not same or result.stderr:
+        return [f"in use: started {started}, kept {kept(dir)}, the running game's file still "
+                f"tennis.dat: {same}; {result.stderr.strip()}"]
+    print("ok: in use: the running game's tennis.dat stays in place")
+    return []
 
 
 if __name__ == "__main__":

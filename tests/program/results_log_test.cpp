@@ -66,6 +66,8 @@ TEST_F(ResultsLogTest, AWriteThatCannotReachTheDiskFailsWithTheSystemsReason) {
 
 TEST_F(ResultsLogTest, AFifoThatNothingReadsFailsAtOnce) {
   ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  // Node's file system under WebAssembly makes a plain file instead.
+  if (!std::filesystem::is_fifo(path_)) GTEST_SKIP() << "mkfifo made no FIFO here";
   EXPECT_FALSE(log_.create(path_, error_));
   EXPECT_EQ(error_, "No such device or address (a FIFO that no program reads)");
   EXPECT_FALSE(log_.isOpen());
@@ -73,6 +75,7 @@ TEST_F(ResultsLogTest, AFifoThatNothingReadsFailsAtOnce) {
 
 TEST_F(ResultsLogTest, AFifoWithAReaderGetsTheLines) {
   ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  if (!std::filesystem::is_fifo(path_)) GTEST_SKIP() << "mkfifo made no FIFO here";
   const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_TRUE(log_.create(path_, error_)) << error_;

@@ -225,6 +225,8 @@ TEST_F(UncreatableLogTest, InAPathThroughAFile) {
 // Rather than wait for ever for a reader before any window opens.
 TEST_F(UncreatableLogTest, AsAFifoThatNothingReads) {
   ASSERT_EQ(mkfifo(tennis.resultsLogPath.c_str(), 0600), 0);
+  // Node's file system under WebAssembly makes a plain file instead.
+  if (!std::filesystem::is_fifo(tennis.resultsLogPath)) GTEST_SKIP() << "mkfifo made no FIFO here";
   expectStopBeforeAnyScreen("a FIFO that no program reads");
 }
 

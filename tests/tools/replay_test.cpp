@@ -374,8 +374,13 @@ TEST(Replay, AScriptThatCannotBeReadIsAnErrorNamingIt) {
                                         out.string(), "' 2>'", stderrPath.string(), "'"});
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << c.arguments;
-    EXPECT_EQ(readFile(stderrPath), joined({"quorvalent-replay: ", c.message, "\n"}))
-        << c.arguments;
+    std::string message = c.message;
+#ifdef __EMSCRIPTEN__
+    // Under Node the runtime opens the standard input for the program and
+    // calls any it cannot read missing; the refusal itself is the tool's.
+    if (c.arguments[0] == '-') message = "cannot read standard input: No such file or directory";
+#endif
+    EXPECT_EQ(readFile(stderrPath), joined({"quorvalent-replay: ", message, "\n"})) << c.arguments;
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
   }
 }

@@ -22,12 +22,18 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// The server first, asked whether its files changed, so that a new build is
-// the one played at once; the copy only when the server cannot be reached.
+// The page's own files: the server first, asked whether they changed, so
+// that a new build is the one played at once; the copy only when the server
+// cannot be reached. Anything else the server holds is left alone.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
-  event.respondWith(fetch(request.url, {cache: 'no-cache', credentials: 'same-origin'})
+  const scope = self.registration.scope;
+  if (request.method !== 'GET' || !request.url.startsWith(scope)) return;
+  const name = request.url.slice(scope.length).split(/[?#]/)[0];
+  if (!kFiles.includes(name === '' ? './' : name)) return;
+  // A navigation's redirect is the browser's to follow.
+  event.respondWith(fetch(request.url, {cache: 'no-cache', credentials: 'same-origin',
+                                        redirect: request.redirect})
                         .catch((failure) => fromCopy(request).then((copy) => {
                           if (copy === undefined) throw failure;
                           return copy;

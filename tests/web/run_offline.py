@@ -80,6 +80,8 @@ def check(args):
         site.close()
         driver.refresh()
         plays(case, "offline")
+        driver.get(site.url)
+        plays(case, "offline, at the folder's address")
 
         # A new build on the server: the next visit plays it at once, and it
         # is the one kept for later.

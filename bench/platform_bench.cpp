@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/frame_pixels.h"
 #include "platform/base/framebuffer.h"
 #include "platform/facade/platform.h"
-#include "platform/sdl/frame_pixels.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace quorvalent {
@@ -154,7 +154,8 @@ void BM_Present(benchmark::State& state) {
   const auto path = state.range(0) == 0 ? PresentPath::kWindowSurface : PresentPath::kTexture;
   const int scale = static_cast<int>(state.range(1));
   const bool whole = state.range(2) == 1;
-  SdlBackend backend(path);
+  const auto made = makeSdlBackend(path);
+  SdlBackend& backend = *made;
   std::string error;
   if (!backend.openScreen(error)) {
     state.SkipWithError(error.c_str());
@@ -190,7 +191,7 @@ void BM_Present(benchmark::State& state) {
   }
   state.counters["median_ms"] = percentile(frame_ms, 0.5);
   state.counters["p99_ms"] = percentile(frame_ms, 0.99);
-  const SdlBackend::Snapshot shot = backend.snapshot();
+  const WindowSnapshot shot = backend.snapshot();
   state.SetLabel(backend.driverNames() + ", drawable " + std::to_string(shot.width) + "x" +
                  std::to_string(shot.height));
 }
@@ -209,7 +210,8 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
   }
   benchmark::Initialize(&argc, argv);
-  quorvalent::SdlBackend backend;
+  const auto made = quorvalent::makeSdlBackend();
+  quorvalent::SdlBackend& backend = *made;
   std::string error;
   if (!backend.openScreen(error)) {
     std::fprintf(stderr, "platform_bench: %s\n", error.c_str());

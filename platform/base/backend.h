@@ -10,6 +10,9 @@ namespace quorvalent {
 
 class FrameBuffer;
 
+// The game's name: the window's title, and what the player's messages start with.
+inline constexpr char kGameName[] = "Quorvalent Tennis";
+
 // Where a backend delivers what the player does.
 class InputSink {
  public:
@@ -57,7 +60,8 @@ class Backend {
   // A message of our own for the player, as one line on standard error
   // after the game's name; every such message goes this way.
   void reportError(std::string_view message) {
-    std::string line = "Quorvalent Tennis: ";
+    std::string line = kGameName;
+    line += ": ";
     line += message;
     line += '\n';
     writeError(line);

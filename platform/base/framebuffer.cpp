@@ -28,6 +28,16 @@ const std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
                                        {0xFF, 0xFF, 0x55},
                                        {0xFF, 0xFF, 0xFF}}};
 
+PixelTable packPalette(int red_shift, int green_shift, int blue_shift) {
+  const uint32_t rgb = 0xFFu << red_shift | 0xFFu << green_shift | 0xFFu << blue_shift;
+  PixelTable pixels{};
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    pixels[i] = ~rgb | uint32_t{kPalette[i].r} << red_shift |
+                uint32_t{kPalette[i].g} << green_shift | uint32_t{kPalette[i].b} << blue_shift;
+  }
+  return pixels;
+}
+
 namespace {
 
 constexpr uint8_t kBackground = kBlack;

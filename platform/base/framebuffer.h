@@ -16,6 +16,13 @@ struct Rgb {
 // The default EGA/VGA palette.
 extern const std::array<Rgb, 16> kPalette;
 
+// The palette as 32-bit pixels of some format, one per colour index.
+using PixelTable = std::array<uint32_t, 16>;
+// Opaque pixels with red, green and blue at the given bit shifts and alpha
+// in the byte left over: (16, 8, 0) for 0xAARRGGBB, (0, 8, 16) for the bytes
+// R, G, B, A of a canvas.
+PixelTable packPalette(int red_shift, int green_shift, int blue_shift);
+
 // Its colours by the names the adapter gave them.
 inline constexpr int kBlack = 0;
 inline constexpr int kBlue = 1;
@@ -68,7 +75,7 @@ inline constexpr int kInterleaveFill = 9;
 
 // The 640x480 16-colour screen: palette indices, row-major, with the drawing
 // state (colour, fill) the operations share. Everything is clipped to the
-// screen. Both backends show exactly these pixels.
+// screen. Every backend shows exactly these pixels.
 class FrameBuffer {
  public:
   FrameBuffer();

@@ -223,13 +223,17 @@ TranslatedKey translateKeyDown(int hid_usage, KeyMods mods) {
   return {code.action, code.key};
 }
 
+int hidUsageForCharacter(char c) {
+  if (c >= 'a' && c <= 'z') return hid::kA + (c - 'a');
+  if (c >= 'A' && c <= 'Z') return hid::kA + (c - 'A');
+  if (c == '0') return hid::k0;
+  if (c >= '1' && c <= '9') return hid::k1 + (c - '1');
+  return 0;
+}
+
 std::optional<int> hidUsageForName(std::string_view name) {
   if (name.size() == 1) {
-    const char c = name[0];
-    if (c >= 'a' && c <= 'z') return hid::kA + (c - 'a');
-    if (c >= 'A' && c <= 'Z') return hid::kA + (c - 'A');
-    if (c == '0') return hid::k0;
-    if (c >= '1' && c <= '9') return hid::k1 + (c - '1');
+    if (const int usage = hidUsageForCharacter(name[0])) return usage;
   }
   for (const NamedKey& key : kNames) {
     if (key.name == name) return key.usage;

@@ -72,6 +72,9 @@ struct TranslatedKey {
 // Alt key itself: a layout's AltGr types text and should not set it.
 TranslatedKey translateKeyDown(int hid_usage, KeyMods mods);
 
+// The key of an ASCII letter (either case) or digit; 0 for other characters.
+int hidUsageForCharacter(char c);
+
 // A key by the name used in key scripts: "Enter", "Esc", "Tab", "Backspace",
 // "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Insert",
 // "Delete", "F1" .. "F12", "Space", "Minus", "Equals", "Pause", "Break" (the

@@ -9,4 +9,9 @@ enum class PresentPath {
   kTexture,        // an SDL renderer's texture, on the GPU where there is one
 };
 
+// The path for a window at a whole scale (0 below 1x): `asked` unless it is
+// kChoose; then what SDL's hints and environment ask for, or else the window
+// surface where our part of a whole picture is cheap enough.
+PresentPath choosePresentPath(PresentPath asked, int scale);
+
 }  // namespace quorvalent

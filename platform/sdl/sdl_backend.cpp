@@ -23,7 +23,6 @@
 namespace quorvalent {
 namespace {
 
-constexpr const char* kTitle = "Quorvalent Tennis";
 constexpr int kForever = -1;
 
 // Drivers that show nothing: SDL falls back to one of them when there is no
@@ -54,37 +53,40 @@ uint64_t splitMix64(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-}  // namespace
-
 // The waits: each blocks in SDL's event wait (or, without a window, on the
 // signals) until an event or its deadline, never in slices.
-class SdlBackend::Impl {
+class SdlBackendImpl final : public SdlBackend {
  public:
-  // Messages for the player go out through the backend that owns this.
-  Impl(Backend& owner, PresentPath path);
-  ~Impl();
+  explicit SdlBackendImpl(PresentPath path);
+  SdlBackendImpl(const SdlBackendImpl&) = delete;
+  SdlBackendImpl& operator=(const SdlBackendImpl&) = delete;
+  ~SdlBackendImpl() override;
 
-  bool openScreen(std::string& error);
-  void closeScreen();
-  int64_t nowUs() const;
-  void poll(const FrameBuffer& fb, InputSink& sink) { service(0, fb, sink); }
-  void idle(const FrameBuffer& fb, InputSink& sink);
-  void waitForInput(const FrameBuffer& fb, InputSink& sink);
-  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink);
-  void setTone(int freq_hz) {
+  bool openScreen(std::string& error) override;
+  void closeScreen() override;
+  int64_t nowUs() override;
+  void poll(const FrameBuffer& fb, InputSink& sink) override { service(0, fb, sink); }
+  void idle(const FrameBuffer& fb, InputSink& sink) override;
+  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
+  void setTone(int freq_hz) override {
     if (!speaker_.setTone(freq_hz)) {
-      owner_.reportError("the sound device did not open again; the game plays silently");
+      reportError("the sound device did not open again; the game plays silently");
     }
   }
+  uint64_t clockSeed() override;
+  void writeConsole(std::string_view utf8) override;
+  void writeError(std::string_view utf8) override;
+  std::string consoleFailure() const override { return consoleFailure_; }
 
-  PresentCounts counts() const;
-  uint64_t timeouts() const { return timeouts_; }
-  bool audioOpen() const { return speaker_.available(); }
-  bool audioDeviceOpen() const { return speaker_.deviceOpen(); }
-  std::string driverNames() const;
-  Snapshot snapshot();
+  PresentCounts presentCounts() const override { return screen_.counts(); }
+  uint64_t timeouts() const override { return timeouts_; }
+  bool audioOpen() const override { return speaker_.available(); }
+  bool audioDeviceOpen() const override { return speaker_.deviceOpen(); }
+  std::string driverNames() const override;
+  WindowSnapshot snapshot() override { return screen_.snapshot(); }
 
-  std::string consoleFailure;  // the first write to standard output that failed
+ protected:
+  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
 
  private:
   // Waits up to timeout_ms (kForever: no limit) for an event, handles all
@@ -96,7 +98,6 @@ class SdlBackend::Impl {
   void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
   void saveScreenshot(const FrameBuffer& fb);
 
-  Backend& owner_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   uint64_t timeouts_ = 0;
   BreakSignals signals_;
@@ -105,29 +106,30 @@ class SdlBackend::Impl {
   KeyGate gate_;
   SdlKeyboard keyboard_{gate_};
   SdlSpeaker speaker_;
+  std::string consoleFailure_;  // the first write to standard output that failed
 };
 
-SdlBackend::Impl::Impl(Backend& owner, PresentPath path) : owner_(owner), screen_(path) {
+SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours act as Ctrl+Break
-  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+  SDL_SetHint(SDL_HINT_APP_NAME, kGameName);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 }
 
-SdlBackend::Impl::~Impl() {
+SdlBackendImpl::~SdlBackendImpl() {
   speaker_.close();
   closeScreen();
   SDL_Quit();
 }
 
-int64_t SdlBackend::Impl::nowUs() const {
+int64_t SdlBackendImpl::nowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start_)
       .count();
 }
 
-bool SdlBackend::Impl::openScreen(std::string& error) {
+bool SdlBackendImpl::openScreen(std::string& error) {
   if (screen_.isOpen()) return true;
   forgiveSendsToGoneWindows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -156,11 +158,11 @@ bool SdlBackend::Impl::openScreen(std::string& error) {
   gate_.reset();
   keyboard_.reset();
   signals_.postTo(signalEvent_);
-  if (!speaker_.open()) owner_.reportError("no sound device was found; the game plays silently");
+  if (!speaker_.open()) reportError("no sound device was found; the game plays silently");
   return true;
 }
 
-void SdlBackend::Impl::closeScreen() {
+void SdlBackendImpl::closeScreen() {
   if (!screen_.isOpen()) return;
   signals_.postTo(0);
   SDL_StopTextInput();
@@ -172,20 +174,20 @@ void SdlBackend::Impl::closeScreen() {
 
 // --- waiting and input ---
 
-void SdlBackend::Impl::idle(const FrameBuffer& fb, InputSink& sink) {
+void SdlBackendImpl::idle(const FrameBuffer& fb, InputSink& sink) {
   // The caller spins on empty polls: sleep until the next event of any kind.
   const uint64_t before = gate_.delivered();
   service(0, fb, sink);
   if (gate_.delivered() == before) service(kForever, fb, sink);
 }
 
-void SdlBackend::Impl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
+void SdlBackendImpl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
   const uint64_t before = gate_.delivered();
   service(0, fb, sink);
   while (gate_.delivered() == before) service(kForever, fb, sink);
 }
 
-void SdlBackend::Impl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
+void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
   service(0, fb, sink);
   for (;;) {
     const int64_t left_us = end_us - nowUs();
@@ -199,7 +201,7 @@ void SdlBackend::Impl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputS
   }
 }
 
-void SdlBackend::Impl::service(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+void SdlBackendImpl::service(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   handleEvents(timeout_ms, fb, sink);
   while (gate_.paused()) {
     screen_.present(fb);
@@ -208,7 +210,7 @@ void SdlBackend::Impl::service(int timeout_ms, const FrameBuffer& fb, InputSink&
   screen_.present(fb);
 }
 
-void SdlBackend::Impl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (signals_.take()) gate_.breakPressed(sink);
   const int64_t end_us = nowUs() + int64_t{timeout_ms} * 1000;
   for (;;) {
@@ -233,7 +235,7 @@ void SdlBackend::Impl::handleEvents(int timeout_ms, const FrameBuffer& fb, Input
   if (signals_.take()) gate_.breakPressed(sink);
 }
 
-bool SdlBackend::Impl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (!screen_.isOpen()) return timeout_ms != 0 && signals_.sleep(timeout_ms);
   SDL_Event event;
   if (!SDL_WaitEventTimeout(&event, timeout_ms)) return false;
@@ -242,7 +244,7 @@ bool SdlBackend::Impl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink
   return true;
 }
 
-void SdlBackend::Impl::handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink) {
+void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink) {
   switch (event.type) {
     case SDL_QUIT:
       gate_.breakPressed(sink);
@@ -267,7 +269,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event, const FrameBuffer& fb, Inp
       break;
     case SDL_RENDER_DEVICE_RESET: {
       std::string error;
-      if (!screen_.deviceReset(error)) owner_.reportError(error);
+      if (!screen_.deviceReset(error)) reportError(error);
       break;
     }
     case SDL_KEYDOWN:
@@ -293,19 +295,14 @@ void SdlBackend::Impl::handle(const SDL_Event& event, const FrameBuffer& fb, Inp
   }
 }
 
-void SdlBackend::Impl::saveScreenshot(const FrameBuffer& fb) {
+void SdlBackendImpl::saveScreenshot(const FrameBuffer& fb) {
   const std::string path = nextScreenshotPath(".");
   std::string error = "every name for it is taken";
   if (!path.empty() && writePng(fb, path, error)) return;
-  owner_.reportError("the screenshot was not saved: " + error);
+  reportError("the screenshot was not saved: " + error);
 }
 
-SdlBackend::PresentCounts SdlBackend::Impl::counts() const {
-  const SdlScreen::Counts counts = screen_.counts();
-  return {counts.uploads, counts.presents};
-}
-
-std::string SdlBackend::Impl::driverNames() const {
+std::string SdlBackendImpl::driverNames() const {
   std::string names;
   if (const char* video = SDL_GetCurrentVideoDriver()) names = video;
   const std::string renderer = screen_.pathName();
@@ -313,42 +310,7 @@ std::string SdlBackend::Impl::driverNames() const {
   return names;
 }
 
-SdlBackend::Snapshot SdlBackend::Impl::snapshot() {
-  SdlScreen::Snapshot shot = screen_.snapshot();
-  return {shot.width, shot.height, std::move(shot.argb)};
-}
-
-// --- the facade ---
-
-SdlBackend::SdlBackend(PresentPath path) : impl_(std::make_unique<Impl>(*this, path)) {}
-SdlBackend::~SdlBackend() = default;
-
-bool SdlBackend::openScreen(std::string& error) {
-  return impl_->openScreen(error);
-}
-void SdlBackend::closeScreen() {
-  impl_->closeScreen();
-}
-int64_t SdlBackend::nowUs() {
-  return impl_->nowUs();
-}
-void SdlBackend::poll(const FrameBuffer& fb, InputSink& sink) {
-  impl_->poll(fb, sink);
-}
-void SdlBackend::idle(const FrameBuffer& fb, InputSink& sink) {
-  impl_->idle(fb, sink);
-}
-void SdlBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  impl_->waitForInput(fb, sink);
-}
-void SdlBackend::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
-  impl_->waitUntilUs(end_us, fb, sink);
-}
-void SdlBackend::setTone(int freq_hz) {
-  impl_->setTone(freq_hz);
-}
-
-uint64_t SdlBackend::clockSeed() {
+uint64_t SdlBackendImpl::clockSeed() {
   using namespace std::chrono;
   const auto wall_ns = static_cast<uint64_t>(
       duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count());
@@ -357,45 +319,24 @@ uint64_t SdlBackend::clockSeed() {
   return splitMix64(wall_ns ^ splitMix64(steady_ns));
 }
 
-void SdlBackend::writeConsole(std::string_view utf8) {
+void SdlBackendImpl::writeConsole(std::string_view utf8) {
   errno = 0;
   const bool written =
       std::fwrite(utf8.data(), 1, utf8.size(), stdout) == utf8.size() && std::fflush(stdout) == 0;
-  if (!written && impl_->consoleFailure.empty()) {
-    impl_->consoleFailure = std::strerror(errno != 0 ? errno : EIO);
+  if (!written && consoleFailure_.empty()) {
+    consoleFailure_ = std::strerror(errno != 0 ? errno : EIO);
   }
 }
 
-std::string SdlBackend::consoleFailure() const {
-  return impl_->consoleFailure;
-}
-
-void SdlBackend::writeError(std::string_view utf8) {
+void SdlBackendImpl::writeError(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
   std::fflush(stderr);
 }
 
-SdlBackend::PresentCounts SdlBackend::presentCounts() const {
-  return impl_->counts();
-}
-bool SdlBackend::audioOpen() const {
-  return impl_->audioOpen();
-}
-bool SdlBackend::audioDeviceOpen() const {
-  return impl_->audioDeviceOpen();
-}
-uint64_t SdlBackend::timeouts() const {
-  return impl_->timeouts();
-}
-std::string SdlBackend::driverNames() const {
-  return impl_->driverNames();
-}
-SdlBackend::Snapshot SdlBackend::snapshot() {
-  return impl_->snapshot();
-}
+}  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend() {
-  return std::make_unique<SdlBackend>();
+std::unique_ptr<SdlBackend> makeSdlBackend(PresentPath path) {
+  return std::make_unique<SdlBackendImpl>(path);
 }
 
 }  // namespace quorvalent

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sdl/pixel_rect.h"
+#include "platform/base/pixel_rect.h"
 
 namespace quorvalent {
 

@@ -7,13 +7,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "platform/base/frame_pixels.h"
 #include "platform/base/framebuffer.h"
-#include "platform/web/web_keys.h"
 
 // The page's side lives in web_backend.js (the object QuorvalentWeb).
 EM_JS(int, qt_js_open_screen, (), { return QuorvalentWeb.openScreen(); });
@@ -34,17 +32,7 @@ namespace {
 constexpr double kMaxBusy_ms = 50;
 constexpr double kForever = -1;
 
-// Palette indices as canvas bytes R, G, B, A (one little-endian word each).
-std::array<uint32_t, 16> makeRgbaTable() {
-  std::array<uint32_t, 16> rgba{};
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    rgba[i] =
-        0xFF000000u | uint32_t{kPalette[i].b} << 16 | uint32_t{kPalette[i].g} << 8 | kPalette[i].r;
-  }
-  return rgba;
-}
-
-WebBackend::Impl* g_active = nullptr;
+WebBackend* g_active = nullptr;
 
 // Filled by the page before it calls qt_web_key_down.
 struct KeyText {
@@ -70,159 +58,113 @@ enum KeyReply : int {
 
 }  // namespace
 
-class WebBackend::Impl {
- public:
-  Impl() { g_active = this; }
-  ~Impl() {
-    if (g_active == this) g_active = nullptr;
-  }
+WebBackend::WebBackend() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+  g_active = this;
+}
 
-  bool openScreen(std::string& error) {
-    if (!qt_js_open_screen()) {
-      error = "the page cannot draw on its canvas";
-      return false;
-    }
-    screenOpen_ = true;
-    presentedGeneration_ = ~uint64_t{0};
-    repaintAll_ = true;
-    return true;
-  }
-
-  void closeScreen() {
-    screenOpen_ = false;
-    gate_.reset();
-    qt_js_close_screen();
-  }
-
-  static int64_t nowUs() { return static_cast<int64_t>(emscripten_get_now() * 1000); }
-
-  void poll(const FrameBuffer& fb, InputSink& sink) {
-    if (emscripten_get_now() - lastSuspendMs_ > kMaxBusy_ms) suspend(0, fb, sink);
-    holdWhilePaused(fb, sink);
-    present(fb);
-  }
-
-  // Until the page's next input: nothing else can change what the caller
-  // polls for, so waking on a timer would only spend the tab's CPU.
-  void idle(const FrameBuffer& fb, InputSink& sink) {
-    suspend(kForever, fb, sink);
-    holdWhilePaused(fb, sink);
-  }
-
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) {
-    const uint64_t before = gate_.delivered();
-    holdWhilePaused(fb, sink);
-    while (gate_.delivered() == before) suspend(kForever, fb, sink);
-    holdWhilePaused(fb, sink);
-  }
-
-  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
-    holdWhilePaused(fb, sink);
-    for (;;) {
-      const int64_t left_us = end_us - nowUs();
-      if (left_us <= 0) break;
-      suspend(static_cast<double>(left_us) / 1000, fb, sink);
-      holdWhilePaused(fb, sink);
-    }
-  }
-
-  void setTone(int freq_hz) {
-    if (freq_hz == tone_hz_) return;
-    tone_hz_ = freq_hz;
-    qt_js_set_tone(freq_hz);
-  }
-
-  // From the page, while the program is suspended in one of the waits above.
-  int keyDown(const web::KeyDown& event) {
-    const web::KeyOutcome outcome = web::decideKeyDown(event);
-    int reply = outcome.preventDefault ? kReplyPreventDefault : 0;
-    if (sink_ == nullptr || !screenOpen_) return reply;
-    switch (gate_.press(outcome.press, *sink_)) {
-      case GateVerdict::kWake:
-        return reply | kReplyWake;
-      case GateVerdict::kFullscreen:
-        return reply | kReplyFullscreen;
-      case GateVerdict::kScreenshot:
-        return reply | kReplyScreenshot;
-      default:
-        return reply;
-    }
-  }
-
- private:
-  // Hands control to the page for up to timeout_ms (forever when negative),
-  // or until input wakes it; keys arrive through keyDown meanwhile.
-  void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-    present(fb);
-    sink_ = &sink;
-    qt_js_wait(timeout_ms);
-    sink_ = nullptr;
-    lastSuspendMs_ = emscripten_get_now();
-  }
-
-  void holdWhilePaused(const FrameBuffer& fb, InputSink& sink) {
-    while (gate_.paused()) suspend(kForever, fb, sink);
-  }
-
-  // Only the band of rows that changed since the last picture is converted
-  // and sent: a game frame changes a few rows around the ball and rackets.
-  void present(const FrameBuffer& fb) {
-    if (!screenOpen_ || fb.generation() == presentedGeneration_) return;
-    presentedGeneration_ = fb.generation();
-    static const std::array<uint32_t, 16> kRgba = makeRgbaTable();
-    int first = -1;
-    int last = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const uint8_t* row = fb.data() + y * kScreenWidth;
-      uint8_t* shown = shown_.data() + y * kScreenWidth;
-      if (!repaintAll_ && std::memcmp(row, shown, kScreenWidth) == 0) continue;
-      std::memcpy(shown, row, kScreenWidth);
-      uint32_t* out = pixels_.data() + y * kScreenWidth;
-      for (int x = 0; x < kScreenWidth; ++x) out[x] = kRgba[row[x] & 15];
-      if (first < 0) first = y;
-      last = y;
-    }
-    repaintAll_ = false;
-    if (first >= 0) qt_js_present(pixels_.data(), first, last - first + 1);
-  }
-
-  InputSink* sink_ = nullptr;
-  KeyGate gate_;
-  bool screenOpen_ = false;
-  uint64_t presentedGeneration_ = 0;
-  bool repaintAll_ = true;
-  int tone_hz_ = 0;
-  double lastSuspendMs_ = 0;
-  std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};    // palette indices on the canvas
-  std::array<uint32_t, kScreenWidth * kScreenHeight> pixels_{};  // the same, as canvas bytes
-};
-
-WebBackend::WebBackend() : impl_(std::make_unique<Impl>()) {}
-WebBackend::~WebBackend() = default;
+WebBackend::~WebBackend() {
+  if (g_active == this) g_active = nullptr;
+}
 
 bool WebBackend::openScreen(std::string& error) {
-  return impl_->openScreen(error);
+  if (!qt_js_open_screen()) {
+    error = "the page cannot draw on its canvas";
+    return false;
+  }
+  screenOpen_ = true;
+  presentedGeneration_ = ~uint64_t{0};
+  changed_.forget();
+  return true;
 }
+
 void WebBackend::closeScreen() {
-  impl_->closeScreen();
+  screenOpen_ = false;
+  gate_.reset();
+  qt_js_close_screen();
 }
+
 int64_t WebBackend::nowUs() {
-  return Impl::nowUs();
+  return static_cast<int64_t>(emscripten_get_now() * 1000);
 }
+
 void WebBackend::poll(const FrameBuffer& fb, InputSink& sink) {
-  impl_->poll(fb, sink);
+  if (emscripten_get_now() - lastSuspendMs_ > kMaxBusy_ms) suspend(0, fb, sink);
+  holdWhilePaused(fb, sink);
+  present(fb);
 }
+
+// Until the page's next input: nothing else can change what the caller
+// polls for, so waking on a timer would only spend the tab's CPU.
 void WebBackend::idle(const FrameBuffer& fb, InputSink& sink) {
-  impl_->idle(fb, sink);
+  suspend(kForever, fb, sink);
+  holdWhilePaused(fb, sink);
 }
+
 void WebBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  impl_->waitForInput(fb, sink);
+  const uint64_t before = gate_.delivered();
+  holdWhilePaused(fb, sink);
+  while (gate_.delivered() == before) suspend(kForever, fb, sink);
+  holdWhilePaused(fb, sink);
 }
+
 void WebBackend::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
-  impl_->waitUntilUs(end_us, fb, sink);
+  holdWhilePaused(fb, sink);
+  for (;;) {
+    const int64_t left_us = end_us - nowUs();
+    if (left_us <= 0) break;
+    suspend(static_cast<double>(left_us) / 1000, fb, sink);
+    holdWhilePaused(fb, sink);
+  }
 }
+
 void WebBackend::setTone(int freq_hz) {
-  impl_->setTone(freq_hz);
+  if (freq_hz == tone_hz_) return;
+  tone_hz_ = freq_hz;
+  qt_js_set_tone(freq_hz);
+}
+
+int WebBackend::keyDown(const web::KeyDown& event) {
+  const web::KeyOutcome outcome = web::decideKeyDown(event);
+  const int reply = outcome.preventDefault ? kReplyPreventDefault : 0;
+  if (sink_ == nullptr || !screenOpen_) return reply;
+  switch (gate_.press(outcome.press, *sink_)) {
+    case GateVerdict::kWake:
+      return reply | kReplyWake;
+    case GateVerdict::kFullscreen:
+      return reply | kReplyFullscreen;
+    case GateVerdict::kScreenshot:
+      return reply | kReplyScreenshot;
+    default:
+      return reply;
+  }
+}
+
+void WebBackend::suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+  present(fb);
+  sink_ = &sink;
+  qt_js_wait(timeout_ms);
+  sink_ = nullptr;
+  lastSuspendMs_ = emscripten_get_now();
+}
+
+void WebBackend::holdWhilePaused(const FrameBuffer& fb, InputSink& sink) {
+  while (gate_.paused()) suspend(kForever, fb, sink);
+}
+
+// Only the rows that changed since the last picture are sent: a game frame
+// changes a few rows around the ball and rackets.
+void WebBackend::present(const FrameBuffer& fb) {
+  if (!screenOpen_ || fb.generation() == presentedGeneration_) return;
+  presentedGeneration_ = fb.generation();
+  static const PixelTable kRgba = packPalette(0, 8, 16);  // bytes R, G, B, A
+  int first = kScreenHeight;
+  int end = 0;
+  for (const PixelRect& r : changed_.take(fb)) {
+    convertScaled(fb, r, kRgba, 1, pixels_.data() + r.y * kScreenWidth + r.x, kScreenWidth * 4);
+    first = std::min(first, r.y);
+    end = std::max(end, r.y + r.h);
+  }
+  if (first < end) qt_js_present(pixels_.data(), first, end - first);
 }
 
 uint64_t WebBackend::clockSeed() {

@@ -1,14 +1,20 @@
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/base/changed_area.h"
+#include "platform/base/key_gate.h"
 #include "platform/base/real_clock_backend.h"
+#include "platform/web/web_keys.h"
 
 namespace quorvalent {
 
 // The backend for the browser: the page's canvas, keyboard and Web Audio.
-// Emscripten's own types stay behind this header. There is one page, so
-// there is at most one of these at a time.
+// Emscripten stays in web_backend.cpp. There is one page, so there is at
+// most one of these at a time.
 class WebBackend final : public RealClockBackend {
  public:
   WebBackend();
@@ -30,13 +36,28 @@ class WebBackend final : public RealClockBackend {
   // The run is over: the page shows the exit status and offers a new start.
   void finish(int status);
 
-  class Impl;
+  // From the page, while the program is suspended in one of the waits: a
+  // keydown (or a control standing for one); returns the page's reply bits.
+  int keyDown(const web::KeyDown& event);
 
  protected:
   void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  // Hands control to the page for up to timeout_ms (forever when negative),
+  // or until input wakes it; keys arrive through keyDown meanwhile.
+  void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink);
+  void holdWhilePaused(const FrameBuffer& fb, InputSink& sink);
+  void present(const FrameBuffer& fb);
+
+  InputSink* sink_ = nullptr;  // while suspended
+  KeyGate gate_;
+  bool screenOpen_ = false;
+  uint64_t presentedGeneration_ = 0;
+  ChangedArea changed_;           // what the canvas shows
+  std::vector<uint32_t> pixels_;  // the same, as canvas bytes
+  int tone_hz_ = 0;
+  double lastSuspendMs_ = 0;
 };
 
 }  // namespace quorvalent

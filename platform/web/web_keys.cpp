@@ -111,14 +111,7 @@ bool isModifier(std::string_view code, std::string_view key) {
 // its key value: the named keys are called as their codes are, and an ASCII
 // letter or digit stands for its key, so that Ctrl and Alt work with it.
 int hidUsageForKeyValue(std::string_view key) {
-  if (key.size() == 1) {
-    const char c = key[0];
-    if (c >= 'a' && c <= 'z') return hid::kA + (c - 'a');
-    if (c >= 'A' && c <= 'Z') return hid::kA + (c - 'A');
-    if (c == '0') return hid::k0;
-    if (c >= '1' && c <= '9') return hid::k1 + (c - '1');
-    return 0;
-  }
+  if (key.size() == 1) return hidUsageForCharacter(key[0]);
   for (const CodeUsage& entry : kCodes) {
     if (entry.code == key) return entry.usage;
   }

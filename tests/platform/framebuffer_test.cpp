@@ -108,6 +108,16 @@ INSTANTIATE_TEST_SUITE_P(Patterns, PatternTest,
                                          PatternCase{"Interleave", kInterleaveFill, 0xCC, 0x33}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FrameBufferTest, ThePaletteIsPackedForEitherByteOrder) {
+  // Red (0xAA0000) and yellow (0xFFFF55) as a window's 0xAARRGGBB and as a
+  // canvas's bytes R, G, B, A read as one little-endian word.
+  EXPECT_EQ(packPalette(16, 8, 0)[kRed], 0xFFAA0000u);
+  EXPECT_EQ(packPalette(16, 8, 0)[kYellow], 0xFFFFFF55u);
+  EXPECT_EQ(packPalette(0, 8, 16)[kRed], 0xFF0000AAu);
+  EXPECT_EQ(packPalette(0, 8, 16)[kYellow], 0xFF55FFFFu);
+  EXPECT_EQ(packPalette(0, 8, 16)[kBlack], 0xFF000000u);
+}
+
 TEST(FrameBufferTest, ClearKeepsTheFill) {
   FrameBuffer fb;
   fb.setFillStyle(kInterleaveFill, 11);

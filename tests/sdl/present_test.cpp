@@ -41,19 +41,19 @@ void PrintTo(const PresentCase& c, std::ostream* os) {
 
 // The window as a full present draws it: the screen at the layout's scale,
 // black around it.
-::testing::AssertionResult showsExactly(const SdlBackend::Snapshot& shot, const FrameBuffer& fb) {
+::testing::AssertionResult showsExactly(const WindowSnapshot& shot, const FrameBuffer& fb) {
   const PixelRect r = letterbox(shot.width, shot.height);
   const int scale = r.w / kScreenWidth;
   if (scale < 1 || r.w != scale * kScreenWidth || shot.argb.empty()) {
     return ::testing::AssertionFailure()
            << "no whole-scale picture in " << shot.width << "x" << shot.height;
   }
+  static const PixelTable kArgb = packPalette(16, 8, 0);
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
       uint32_t want = 0xFF000000u;
       if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) {
-        const Rgb& c = kPalette[fb.pixel((x - r.x) / scale, (y - r.y) / scale)];
-        want |= uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+        want = kArgb[fb.pixel((x - r.x) / scale, (y - r.y) / scale)];
       }
       const uint32_t got = shot.argb[static_cast<std::size_t>(y) * shot.width + x];
       if (got != want) {
@@ -93,7 +93,8 @@ class PresentTest : public ::testing::TestWithParam<PresentCase> {
 
 TEST_P(PresentTest, WhatChangedShowsTheSamePixelsAsAWholePresent) {
   const PresentCase& c = GetParam();
-  SdlBackend sdl(c.path);
+  const auto made = makeSdlBackend(c.path);
+  SdlBackend& sdl = *made;
   std::string error;
   ASSERT_TRUE(sdl.openScreen(error)) << error;
   SDL_Window* window = SDL_GetWindowFromID(SDL_GetWindowID(SDL_GetKeyboardFocus()));
@@ -123,9 +124,9 @@ TEST_P(PresentTest, WhatChangedShowsTheSamePixelsAsAWholePresent) {
   EXPECT_EQ(s.score1, 15);
   EXPECT_GT(toWindow.checked, 50);
   // Most frames sent only what moved.
-  const SdlBackend::PresentCounts counts = sdl.presentCounts();
+  const PresentCounts counts = sdl.presentCounts();
   EXPECT_GE(counts.uploads, 1000u);
-  const SdlBackend::Snapshot shot = sdl.snapshot();
+  const WindowSnapshot shot = sdl.snapshot();
   EXPECT_EQ(shot.width, c.width == 0 ? 1024 : c.width);
 }
 

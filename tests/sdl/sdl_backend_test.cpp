@@ -89,7 +89,7 @@ class SdlBackendTest : public ::testing::Test {
   void SetUp() override {
     useOffscreenDrivers(audioFile_);
     // The path the game takes without a GPU.
-    backend_ = std::make_unique<SdlBackend>(PresentPath::kWindowSurface);
+    backend_ = makeSdlBackend(PresentPath::kWindowSurface);
     std::string error;
     ASSERT_TRUE(backend_->openScreen(error)) << error;
     platform_ = std::make_unique<Platform>(*backend_);
@@ -124,7 +124,7 @@ class SdlBackendTest : public ::testing::Test {
   std::unique_ptr<Platform> platform_;
 };
 
-uint32_t pixelAt(const SdlBackend::Snapshot& shot, int x, int y) {
+uint32_t pixelAt(const WindowSnapshot& shot, int x, int y) {
   return shot.argb[static_cast<std::size_t>(y) * shot.width + x];
 }
 
@@ -135,7 +135,7 @@ TEST_F(SdlBackendTest, ThePresentedWindowShowsTheScreenInThePaletteColours) {
   platform_->Line(0, 479, 639, 479);
   platform_->keyWaiting();  // a poll shows the screen as it stands
 
-  const SdlBackend::Snapshot shot = backend_->snapshot();
+  const WindowSnapshot shot = backend_->snapshot();
   // The offscreen desktop is 1024x768: the window opens at 1x.
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 480);
@@ -150,7 +150,7 @@ TEST_F(SdlBackendTest, ThePresentedWindowShowsTheScreenInThePaletteColours) {
 
 TEST_F(SdlBackendTest, AnUnchangedScreenIsNotUploadedAgainButAnExposeRedrawsIt) {
   platform_->keyWaiting();
-  const SdlBackend::PresentCounts first = backend_->presentCounts();
+  const PresentCounts first = backend_->presentCounts();
   platform_->delayMs(5);
   EXPECT_EQ(backend_->presentCounts().uploads, first.uploads);
   EXPECT_EQ(backend_->presentCounts().presents, first.presents);
@@ -739,7 +739,8 @@ TEST_P(SdlPathChoiceTest, TheEnvironmentsFramebufferSwitchOrTheScalePicksThePath
   } else {
     unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
   }
-  SdlBackend backend;
+  const auto made = makeSdlBackend();
+  SdlBackend& backend = *made;
   std::string error;
   ASSERT_TRUE(backend.openScreen(error)) << error;
   const std::string names = backend.driverNames();
@@ -759,7 +760,8 @@ TEST(SdlBackendNoDisplay, OpenScreenFailsWhenSdlFallsBackToAnInvisibleDriver) {
   unsetenv("WAYLAND_DISPLAY");
   setenv("DISPLAY", ":32767", 1);  // no such X server
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlBackend backend;
+  const auto made = makeSdlBackend();
+  SdlBackend& backend = *made;
   std::string error;
   const bool opened = backend.openScreen(error);
   if (opened) GTEST_SKIP() << "this machine has a display SDL can reach without X11";
@@ -769,7 +771,8 @@ TEST(SdlBackendNoDisplay, OpenScreenFailsWhenSdlFallsBackToAnInvisibleDriver) {
 TEST(SdlBackendNoDisplay, ARequestedDriverThatCannotStartGivesSdlsReason) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   setenv("DISPLAY", ":32767", 1);
-  SdlBackend backend;
+  const auto made = makeSdlBackend();
+  SdlBackend& backend = *made;
   std::string error;
   EXPECT_FALSE(backend.openScreen(error));
   EXPECT_FALSE(error.empty());

@@ -1,6 +1,6 @@
 // What the window is sent: the tiles where a new picture differs from the
 // one shown, joined into rectangles.
-#include "platform/sdl/changed_area.h"
+#include "platform/base/changed_area.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/base/framebuffer.h"
-#include "platform/sdl/pixel_rect.h"
+#include "platform/base/pixel_rect.h"
 
 namespace quorvalent {
 
@@ -31,7 +31,8 @@ class ChangedArea {
   static constexpr int kBands = kScreenHeight / kTile;
   static_assert(kColumns * kTile == kScreenWidth && kBands * kTile == kScreenHeight);
 
-  std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};
+  // On the heap, so that a backend may live on the stack.
+  std::vector<uint8_t> shown_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight);
   bool known_ = false;
   std::vector<PixelRect> rects_;
 };

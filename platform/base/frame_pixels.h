@@ -4,12 +4,9 @@
 #include <cstdint>
 
 #include "platform/base/framebuffer.h"
-#include "platform/sdl/pixel_rect.h"
+#include "platform/base/pixel_rect.h"
 
 namespace quorvalent {
-
-// The palette as 32-bit pixels of some format, one per colour index.
-using PixelTable = std::array<uint32_t, 16>;
 
 // The palette as 0xAARRGGBB (opaque).
 const PixelTable& argbTable();

@@ -1,23 +1,10 @@
-#include "platform/sdl/frame_pixels.h"
+#include "platform/base/frame_pixels.h"
 
 #include <cstring>
 
 namespace quorvalent {
-namespace {
-
-PixelTable makeArgbTable() {
-  PixelTable argb{};
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    argb[i] =
-        0xFF000000u | uint32_t{kPalette[i].r} << 16 | uint32_t{kPalette[i].g} << 8 | kPalette[i].b;
-  }
-  return argb;
-}
-
-}  // namespace
-
 const PixelTable& argbTable() {
-  static const PixelTable kArgb = makeArgbTable();
+  static const PixelTable kArgb = packPalette(16, 8, 0);
   return kArgb;
 }
 

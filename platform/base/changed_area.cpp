@@ -1,4 +1,4 @@
-#include "platform/sdl/changed_area.h"
+#include "platform/base/changed_area.h"
 
 #include <bitset>
 #include <cstring>

@@ -8,7 +8,7 @@
   before any key, and in the menu (sound started by then), each over
   --seconds, as a share of one core.
 
-    bench/web_bench.py [--site build/web] [--loads 5] [--seconds 10]
+    PYTHONPATH=tests bench/web_bench.py [--site build/web] [--loads 5] [--seconds 10]
 """
 
 import argparse
@@ -18,13 +18,10 @@ import statistics
 import sys
 import time
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-
-from browser import Browser, Site  # noqa: E402
-from harness import wait_for  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
+import harness
+from harness import wait_for
+from harness.browser import ActionChains, Browser, Keys, Site
+from harness.tennis import NAME2, looks_like_menu
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -77,6 +74,14 @@ def cpu_ticks(pids):
     return total, renderer
 
 
+def settled(browser):
+    """The loading is over: the tab used no CPU over the last quarter second."""
+    pids = process_tree(browser.chromium.pid)
+    before = cpu_ticks(pids)[1]
+    time.sleep(0.25)  # the span looked at, not a wait for the page
+    return cpu_ticks(pids)[1] == before
+
+
 def measure_cpu(browser, seconds, what):
     pids = process_tree(browser.chromium.pid)
     before, start = cpu_ticks(pids), time.monotonic()
@@ -93,13 +98,7 @@ def first_picture_ms(driver):
         "return m.length ? m[0].startTime : null;"), 20, "the logo")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--site", default=os.path.join(here, "..", "build", "web"))
-    parser.add_argument("--loads", type=int, default=5)
-    parser.add_argument("--seconds", type=float, default=10)
-    args = parser.parse_args()
+def bench(args):
     site_dir = os.path.abspath(args.site)
     sizes(site_dir)
     site = Site(site_dir)
@@ -112,16 +111,28 @@ def main():
             loads.append(first_picture_ms(driver))
         print(f"page load to logo: first {loads[0]:.0f} ms, then median "
               f"{statistics.median(loads[1:]):.0f} ms of {len(loads) - 1} loads")
-        time.sleep(1)  # let the load settle
+        wait_for(lambda: settled(browser), 20, "the tab to settle after loading")
         measure_cpu(browser, args.seconds, "at the logo, before any key")
-        actions = ActionChains(driver)
-        actions.send_keys(Keys.SPACE).pause(0.3).send_keys(Keys.ENTER).pause(0.3)
-        actions.send_keys("Ann", Keys.ENTER).pause(0.3).send_keys("Bob", Keys.ENTER).pause(1)
-        actions.perform()
+        # Each key once the screen shows what the one before did.
+        for keys in ([Keys.SPACE], [Keys.ENTER], ["Bob", Keys.ENTER], [NAME2, Keys.ENTER]):
+            before = browser.canvas()
+            ActionChains(driver).send_keys(*keys).perform()
+            wait_for(lambda: browser.canvas().rgb != before.rgb, 20, "the page to take the keys")
+        wait_for(lambda: looks_like_menu(browser.canvas()), 20, "the menu")
         measure_cpu(browser, args.seconds, "in the menu")
     finally:
         browser.close()
         site.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--site", default=os.path.join(here, "..", "build", "web"))
+    parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=10)
+    args = parser.parse_args()
+    sys.exit(harness.run("web_bench", lambda: bench(args)))
 
 
 if __name__ == "__main__":

@@ -15,69 +15,35 @@ import argparse
 import json
 import os
 import re
-import shutil
-import sys
 import time
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import harness  # noqa: E402
-from harness import Failure, log, wait_for  # noqa: E402
-
-# Player 1 plays the bottom racket and is named in every mode's scene, so the
-# Cyrillic name (with "ё", which lies outside CP866's main Cyrillic block) is
-# the one the compared screenshots show.
-NAME1 = "Пётр"
-NAME2 = "Ann"
-
-# What SDL's disk driver writes: the format the SDL backend opens.
-AUDIO_FORMAT, AUDIO_RATE_HZ, AUDIO_CHANNELS = "f32", 48000, 1
-
-# The game holds each frame for 500 ms.
-FRAME_S = 0.5
-
-WHITE, GREEN, LIGHT_BLUE = harness.PALETTE[15], harness.PALETTE[2], harness.PALETTE[9]
+import harness
+from harness import Failure, log, wait_for
+from harness.images import GREEN, diff_image, diff_pixels, read_png
+from harness.replay import frame_at, frame_between
+from harness.sound import AudioFile
+from harness.tennis import (FRAME_S, HIT_TONE_HZ, HIT_TONE_MS, NAME1, NAME2, POINT_TONE_HZ,
+                            POINT_TONE_MS, SERVE_TO_FAR_LINE_FRAMES, TitleScript, ball_in_flight,
+                            serving_side)
+from harness.x11 import Game, XServer, enter_names
 
 # The game echoes each typed character; a test types the next one only once
-# the window shows the echo. In the replay scripts each character comes
-# TYPING_STEP_MS after the one before, so each echo has a frame of its own.
-TYPING_STEP_MS = 100
-
-
-def typing_lines(start_ms, text):
-    """Script lines typing text from start_ms + TYPING_STEP_MS on, one
-    character a line, and the time span of the frame showing each echo."""
-    lines, spans = [], []
-    for i, char in enumerate(text):
-        at = start_ms + TYPING_STEP_MS * (i + 1)
-        lines.append(f'{at} "{char}"')
-        spans.append((at, at + TYPING_STEP_MS))
-    return "\n".join(lines), spans
-
-
-NAME1_LINES, NAME1_ECHO_MS = typing_lines(2000, NAME1)
-NAME2_LINES, NAME2_ECHO_MS = typing_lines(3000, NAME2)
+# the window shows the echo. In the replay script each character comes
+# 100 ms after the one before, so each echo has a frame of its own.
+TITLES = TitleScript(typing_step_ms=100)
 
 # The same keys, for the replay tool: each screen waits long enough in virtual
 # time to leave a frame of its own.
 REPLAY_TO_TRAINING = f"""\
 # logo, welcome, both names, the menu, the wall game's first frame, then the
 # training game's (its ball drops from where the wall game left the ball)
-1000 Space
-2000 Enter
-{NAME1_LINES}
-3000 Enter
-{NAME2_LINES}
-4000 Enter
-5000 "1"
+{TITLES.lines()}5000 "1"
 5600 Esc
 7000 "3"
 7700 Esc
 9000 Ctrl+Q
 """
-LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 2100), \
-    (3000, 3100), (4000, 5000)
+MENU_MS = TITLES.menu_ms(5000)
 WALL_FIRST_FRAME_MS = 5000
 TRAINING_FIRST_FRAME_MS = 7000
 
@@ -85,11 +51,7 @@ TRAINING_FIRST_FRAME_MS = 7000
 # frame, which only the serve's draw changes: nothing the earlier games leave
 # behind shows in it.
 REPLAY_TO_TWO_PLAYER_GAME = f"""\
-0 Space
-0 Enter
-0 "{NAME1}" Enter
-0 "{NAME2}" Enter
-0 "1"
+{TitleScript(leave=(0, 0, 0, 0)).lines()}0 "1"
 1000 Esc
 2000 "3"
 3000 Esc
@@ -100,138 +62,29 @@ REPLAY_TO_TWO_PLAYER_GAME = f"""\
 TWO_PLAYER_FIRST_FRAME_MS = 4000
 
 REPLAY_STRAIGHT_OUT = f"""\
-1000 Space
-2000 Enter
-3000 "{NAME1}" Enter
-4000 "{NAME2}" Enter
-5000 Ctrl+Q
+{TitleScript().lines()}5000 Ctrl+Q
 """
 
 
-class Case:
+class Case(harness.Case):
     def __init__(self, args):
+        super().__init__(args.work)
         self.args = args
-        self.work = os.path.abspath(args.work)
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
-        self.rundir = os.path.join(self.work, "run")  # the game's current directory
+        self.rundir = self.path("run")  # the game's current directory
         os.makedirs(self.rundir)
-        self.audio_path = os.path.join(self.work, "speaker.raw")
-        self.problems = []
-
-    # --- the replay tool ---
+        self.audio_path = self.path("speaker.raw")
+        self.replays = harness.replay.Replays(args.replay, self.work)
 
     def replay(self, name, script, seed=1):
-        path = os.path.join(self.work, "replay-" + name + ".keys")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(script)
-        return self.replay_file(name, path, seed)
-
-    def replay_file(self, name, path, seed):
-        out = os.path.join(self.work, "replay-" + name)
-        return out, harness.run_replay(self.args.replay, path, out, seed, name)
-
-    frame_between = staticmethod(harness.frame_between)
-
-    # --- checks ---
-
-    def check(self, ok, message):
-        if not ok:
-            log("FAILED: " + message)
-            self.problems.append(message)
+        return self.replays.script(name, script, seed)
 
     def save(self, name, image):
-        path = os.path.join(self.work, name + ".png")
-        harness.write_png(path, image)
+        path = self.path(name + ".png")
+        harness.images.write_png(path, image)
         return path
 
     def wait_screen(self, game, expected, what, timeout_s):
-        """Polls the window until it shows exactly the expected picture."""
-        last = [None]
-
-        def matches():
-            shot = game.screenshot()
-            last[0] = shot
-            return shot.width == expected.width and shot.height == expected.height and \
-                shot.rgb == expected.rgb
-
-        try:
-            wait_for(matches, timeout_s, what, interval_s=0.01)
-        except Failure:
-            shot = last[0]
-            self.save(what.replace(" ", "-") + "-actual", shot)
-            self.save(what.replace(" ", "-") + "-expected", expected)
-            if (shot.width, shot.height) != (expected.width, expected.height):
-                raise Failure(f"{what}: the window is {shot.width}x{shot.height}, "
-                              f"expected {expected.width}x{expected.height} (scale 1)")
-            diff = harness.diff_pixels(shot, expected)
-            self.save(what.replace(" ", "-") + "-diff", harness.diff_image(shot, expected))
-            sample = ", ".join(f"({x},{y}) colour {a} not {e}" for x, y, a, e in diff[:5])
-            raise Failure(f"{what}: {len(diff)} pixels differ from the replay frame after "
-                          f"{timeout_s:g} s, e.g. {sample}; pictures in {self.work}")
-        log(f"window shows {what}, pixel for pixel")
-
-    def wait_changed(self, game, before, what, timeout_s=20):
-        wait_for(lambda: game.screenshot().rgb != before.rgb, timeout_s, what)
-        log(f"window shows {what}")
-
-    def finish(self):
-        if self.problems:
-            raise Failure("; ".join(self.problems))
-
-
-def looks_like_menu(shot):
-    # The menu's green box with its light-blue outline.
-    return shot.pixel(200, 200) == LIGHT_BLUE and shot.pixel(300, 205) == GREEN
-
-
-def type_name(case, game, name, echoes=None):
-    """Types name one character at a time, each once the window shows the
-    echo of the one before: as the frame in echoes, or else as any change."""
-    for i, char in enumerate(name):
-        before = None if echoes else game.screenshot()
-        game.type_char(char)
-        if echoes:
-            case.wait_screen(game, echoes[i], f"echo of {name[:i + 1]}", 20)
-        else:
-            case.wait_changed(game, before, f"the echo of {char!r}", 20)
-
-
-def enter_names(case, game, screens=None):
-    """Logo, welcome screen, both names, up to the menu; each screen and each
-    echo compared with the replay's when screens (a dict of frames) are given."""
-    game.wait_window()
-    screens = screens or {}
-    if screens:
-        case.wait_screen(game, screens["logo"], "logo", 30)
-    else:
-        wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
-    before = game.screenshot()
-    game.key("space")
-    if screens:
-        case.wait_screen(game, screens["welcome"], "welcome screen", 20)
-    else:
-        case.wait_changed(game, before, "the welcome screen", 20)
-    before = game.screenshot()
-    game.key("Return")
-    if screens:
-        case.wait_screen(game, screens["prompt1"], "first name prompt", 20)
-    else:
-        case.wait_changed(game, before, "the first name prompt", 20)
-    type_name(case, game, NAME1, screens.get("echo1"))
-    before = game.screenshot()
-    game.key("Return")
-    if screens:
-        case.wait_screen(game, screens["prompt2"], "second name prompt", 20)
-    else:
-        case.wait_changed(game, before, "the second name prompt", 20)
-    type_name(case, game, NAME2, screens.get("echo2"))
-    game.key("Return")
-
-
-def wait_menu(game, timeout_s=20):
-    wait_for(lambda: looks_like_menu(game.screenshot()), timeout_s, "the menu")
-    log("window shows the menu")
+        game.wait_screen(expected, what, timeout_s, self.work)
 
 
 def two_player_first_frames(case):
@@ -247,9 +100,8 @@ def two_player_first_frames(case):
             raise Failure(f"replay seed {seed}: expected one draw for the serve, got {draw}")
         side = "top" if draw == [0] else "bottom"
         if side not in frames:
-            frames[side] = case.frame_between(shots, TWO_PLAYER_FIRST_FRAME_MS,
-                                              TWO_PLAYER_FIRST_FRAME_MS + 1,
-                                              "the two-player game's first frame")
+            frames[side] = frame_at(shots, TWO_PLAYER_FIRST_FRAME_MS,
+                                    "the two-player game's first frame")
         if len(frames) == 2:
             return frames
     raise Failure("the serve's draw came out the same way for 39 seeds")
@@ -263,16 +115,10 @@ def two_player_point(case, game, audio, first_frames=None):
     game.key("2")
 
     def serve_side():
-        if first_frames:
-            shot = game.screenshot()
-            return next((s for s, f in first_frames.items() if f.rgb == shot.rgb), None)
         shot = game.screenshot()
-        if shot.pixel(200, 100) != GREEN:
-            return None
-        top, bottom = shot.pixel(325, 40) == WHITE, shot.pixel(325, 440) == WHITE
-        if top == bottom:
-            return None
-        return "top" if top else "bottom"
+        if first_frames:
+            return next((s for s, f in first_frames.items() if f.rgb == shot.rgb), None)
+        return serving_side(shot)
 
     try:
         side = wait_for(serve_side, 20, "the two-player court with the ball at a serve position",
@@ -281,22 +127,22 @@ def two_player_point(case, game, audio, first_frames=None):
         if first_frames:  # say how it differs from the nearer of the two
             shot = game.screenshot()
             expected = min(first_frames.values(),
-                           key=lambda f: len(harness.diff_pixels(shot, f)))
+                           key=lambda f: len(diff_pixels(shot, f)))
             case.wait_screen(game, expected, "two-player game first frame", 0)
         raise
     log(f"two-player game: the {side} player serves" +
         (", first frame pixel for pixel" if first_frames else ""))
     # The menu's "2" moved the bottom racket in the first frame; this key is read
-    # in a later one. Each racket's middle sends the ball at 7 pixels a frame,
-    # straight: 63 frames to the far line.
+    # in a later one.
     tones_before = len(audio.update())
     game.key("Tab" if side == "top" else "Return")
 
     def point_tone():
         tones = audio.update()[tones_before:]
-        return any(t.freq_hz > 4000 for t in tones)
+        return any(t.freq_hz > POINT_TONE_HZ * 0.8 for t in tones)
 
-    wait_for(point_tone, 63 * FRAME_S + 30, "the point tone", interval_s=0.25)
+    wait_for(point_tone, SERVE_TO_FAR_LINE_FRAMES * FRAME_S + 30, "the point tone",
+             interval_s=0.25)
     log("point tone heard")
     # Bottom serve flies up past player 2: player 1's point, and the reverse.
     if side == "bottom":
@@ -317,12 +163,11 @@ def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
 
 
 def run_game(case, xserver):
-    return harness.Game(case.args.tennis, case.rundir, xserver=xserver,
-                        audio_file=case.audio_path)
+    return Game(case.args.tennis, case.rundir, xserver=xserver, audio_file=case.audio_path)
 
 
 def new_audio(case):
-    return harness.AudioFile(case.audio_path, AUDIO_FORMAT, AUDIO_RATE_HZ, AUDIO_CHANNELS)
+    return AudioFile(case.audio_path)
 
 
 # --- the cases ------------------------------------------------------------------
@@ -335,42 +180,36 @@ def case_play(args):
     case = Case(args)
     _, frames = case.replay("to-training", REPLAY_TO_TRAINING)
     screens = {
-        "logo": case.frame_between(frames, *LOGO_MS, "the logo"),
-        "welcome": case.frame_between(frames, *WELCOME_MS, "the welcome screen"),
-        "prompt1": case.frame_between(frames, *PROMPT1_MS, "the first name prompt"),
-        "echo1": [case.frame_between(frames, *span, f"the echo of {NAME1[:i + 1]}")
-                  for i, span in enumerate(NAME1_ECHO_MS)],
-        "prompt2": case.frame_between(frames, *PROMPT2_MS, "the second name prompt"),
-        "echo2": [case.frame_between(frames, *span, f"the echo of {NAME2[:i + 1]}")
-                  for i, span in enumerate(NAME2_ECHO_MS)],
+        "logo": frame_between(frames, *TITLES.logo_ms, "the logo"),
+        "welcome": frame_between(frames, *TITLES.welcome_ms, "the welcome screen"),
+        "prompt1": frame_between(frames, *TITLES.prompt_ms[0], "the first name prompt"),
+        "echo1": [frame_between(frames, *span, f"the echo of {NAME1[:i + 1]}")
+                  for i, span in enumerate(TITLES.echo_ms[0])],
+        "prompt2": frame_between(frames, *TITLES.prompt_ms[1], "the second name prompt"),
+        "echo2": [frame_between(frames, *span, f"the echo of {NAME2[:i + 1]}")
+                  for i, span in enumerate(TITLES.echo_ms[1])],
     }
-    menu = case.frame_between(frames, *MENU_MS, "the menu")
-    wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
-                                    "the wall game's first frame")
-    training_first = case.frame_between(frames, TRAINING_FIRST_FRAME_MS,
-                                        TRAINING_FIRST_FRAME_MS + 1,
-                                        "the training game's first frame")
+    menu = frame_between(frames, *MENU_MS, "the menu")
+    wall_first = frame_at(frames, WALL_FIRST_FRAME_MS, "the wall game's first frame")
+    training_first = frame_at(frames, TRAINING_FIRST_FRAME_MS, "the training game's first frame")
     two_player_first = two_player_first_frames(case)
     credits_dir, _ = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
     with open(os.path.join(credits_dir, "console.txt"), "rb") as f:
         credits = f.read()
     audio = new_audio(case)
 
-    with harness.XServer() as x:
+    with XServer() as x:
         game = run_game(case, x)
         try:
-            enter_names(case, game, screens)
+            enter_names(game, screens, work=case.work)
             case.wait_screen(game, menu, "menu", 20)
 
             game.key("1")
             case.wait_screen(game, wall_first, "wall game first frame", 20)
             game.key("Return")
 
-            def ball_in_flight():
-                shot = game.screenshot()
-                return any(shot.pixel(325, y) == WHITE for y in range(300, 430))
-
-            wait_for(ball_in_flight, 6 * FRAME_S + 20, "the returned ball on its way up")
+            wait_for(lambda: ball_in_flight(game.screenshot()), 6 * FRAME_S + 20,
+                     "the returned ball on its way up")
             log("the ball was returned")
             game.key("Escape")
             case.wait_screen(game, menu, "menu after the wall game", 20)
@@ -409,16 +248,16 @@ def case_play(args):
     # Two hit beeps (the wall game's return and the serve), then the point tone.
     case.check(len(tones) == 3, f"speaker played {tones}, expected 3 tones")
     if len(tones) == 3:
-        check_tone(case, tones[0], 100, 100, 20, "the wall game's hit beep")
-        check_tone(case, tones[1], 100, 100, 20, "the serve's hit beep")
-        check_tone(case, tones[2], 5000, 1000, 50, "the point tone")
+        check_tone(case, tones[0], HIT_TONE_HZ, HIT_TONE_MS, 20, "the wall game's hit beep")
+        check_tone(case, tones[1], HIT_TONE_HZ, HIT_TONE_MS, 20, "the serve's hit beep")
+        check_tone(case, tones[2], POINT_TONE_HZ, POINT_TONE_MS, 50, "the point tone")
     case.finish()
 
 
 def case_no_display(args):
     """Without a display the graphics screen cannot open."""
     case = Case(args)
-    game = harness.Game(args.tennis, case.rundir, audio_file=case.audio_path)
+    game = Game(args.tennis, case.rundir, audio_file=case.audio_path)
     try:
         status = game.wait_exit(20)
     finally:
@@ -436,11 +275,11 @@ def case_no_display(args):
 def two_player_game_to_menu(case, game, audio):
     """Both names, a two-player game to its first point and Escape: back at the
     menu with one finished game; returns its line of tennis.dat."""
-    enter_names(case, game)
-    wait_menu(game)
+    enter_names(game)
+    game.wait_menu()
     line, _ = two_player_point(case, game, audio)
     game.key("Escape")
-    wait_menu(game)
+    game.wait_menu()
     return line
 
 
@@ -454,7 +293,7 @@ def break_case(args, how):
     must already be in tennis.dat."""
     case = Case(args)
     audio = new_audio(case)
-    with harness.XServer() as x:
+    with XServer() as x:
         game = run_game(case, x)
         try:
             line = two_player_game_to_menu(case, game, audio)
@@ -505,16 +344,15 @@ def case_record(args):
     case = Case(args)
     keys_path = os.path.join(case.work, "recorded.keys")
     audio = new_audio(case)
-    with harness.XServer() as x:
-        game = harness.Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
+    with XServer() as x:
+        game = Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
                             args=[keys_path])
         try:
             line = two_player_game_to_menu(case, game, audio)
             start_wall_game(game)
             game.key("Return")
-            wait_for(lambda: any(game.screenshot().pixel(325, y) == WHITE
-                                 for y in range(300, 430)),
-                     6 * FRAME_S + 20, "the returned ball on its way up")
+            wait_for(lambda: ball_in_flight(game.screenshot()), 6 * FRAME_S + 20,
+                     "the returned ball on its way up")
             game.key("Pause")
             last = wait_still(game)
             log("the game holds still after Pause")
@@ -529,7 +367,7 @@ def case_record(args):
     case.check(len(seeds) == 1, f"the script names {len(seeds)} seeds, expected 1")
     if case.problems:
         case.finish()
-    out, frames = case.replay_file("recorded", keys_path, int(seeds[0]))
+    out, frames = case.replays.file("recorded", keys_path, int(seeds[0]))
     with open(os.path.join(out, "console.txt"), "rb") as f:
         replay_console = f.read()
     with open(os.path.join(out, "tennis.dat"), "rb") as f:
@@ -548,11 +386,11 @@ def case_record(args):
     held = [(t, path) for t, path in frames if not path.endswith("-wait.png")]
     if not held:
         raise Failure("the replay wrote no frame")
-    replay_last = harness.read_png(held[-1][1])
-    diff = harness.diff_pixels(last, replay_last)
+    replay_last = read_png(held[-1][1])
+    diff = diff_pixels(last, replay_last)
     if diff:
         case.save("last-replay", replay_last)
-        case.save("last-diff", harness.diff_image(last, replay_last))
+        case.save("last-diff", diff_image(last, replay_last))
     case.check(not diff, f"the replay's last frame ({os.path.basename(held[-1][1])}) differs "
                          f"from the window's in {len(diff)} pixels; pictures in {case.work}")
     case.finish()
@@ -580,19 +418,8 @@ def main():
     if args.case == "record" and not args.record:
         parser.error("the record case needs --record")
     args.record = args.record and os.path.abspath(args.record)
-    started = time.monotonic()
-    try:
-        harness.require_tools("Xvfb", "xdotool", "xwd", "setxkbmap")
-        CASES[args.case](args)
-    except harness.Skip as skip:
-        log(f"{args.case}: SKIPPED: {skip}")
-        return harness.SKIP_STATUS
-    except Failure as failure:
-        log(f"{args.case}: FAILED after {time.monotonic() - started:.1f} s: {failure}")
-        return 1
-    log(f"{args.case}: passed in {time.monotonic() - started:.1f} s")
-    return 0
+    harness.main(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -12,19 +12,14 @@ sighup: the terminal closed ends the game as Ctrl+Break does (255).
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import time
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness
+from harness import Failure, log, wait_for
+from harness.x11 import Game, XServer, enter_names
 
-import harness  # noqa: E402
-from harness import Failure, log, wait_for  # noqa: E402
-
-LIGHT_BLUE, GREEN = harness.PALETTE[9], harness.PALETTE[2]
 CREDITS = b"Quorvalent Tennis\r\nThanks for playing!\r\n"
 
 # Start the program named after them with standard output a pipe whose
@@ -37,34 +32,17 @@ CLOSED_PIPE = EXEC_WITH_STDOUT.format("(lambda r, w: os.close(r) or w)(*os.pipe(
 FULL_DEVICE = EXEC_WITH_STDOUT.format("os.open('/dev/full', os.O_WRONLY)")
 
 
-class Run:
+class Run(harness.Case):
     def __init__(self, args):
-        self.rundir = os.path.join(os.path.abspath(args.work), "run")
+        super().__init__(args.work)
+        self.rundir = self.path("run")
         os.makedirs(self.rundir)
-
-
-def fresh_work(args):
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-
-
-def changed(game, before, what):
-    wait_for(lambda: game.screenshot().rgb != before.rgb, 20, what)
 
 
 def to_menu(game):
     """Logo, welcome screen and two empty names, each once the one before shows."""
-    game.wait_window()
-    wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
-    for key, what in (("space", "the welcome screen"), ("Return", "the first name prompt"),
-                      ("Return", "the second name prompt")):
-        before = game.screenshot()
-        game.key(key)
-        changed(game, before, what)
-    game.key("Return")
-    wait_for(lambda: game.screenshot().pixel(200, 200) == LIGHT_BLUE and
-             game.screenshot().pixel(300, 205) == GREEN, 20, "the menu")
-    log("window shows the menu")
+    enter_names(game, names=("", ""))
+    game.wait_menu()
 
 
 def own_lines(errors):
@@ -79,10 +57,9 @@ def log_bytes(run):
 
 
 def case_two_games(args):
-    fresh_work(args)
     run = Run(args)
-    with harness.XServer() as x:
-        first = harness.Game(args.tennis, run.rundir, xserver=x)
+    with XServer() as x:
+        first = Game(args.tennis, run.rundir, xserver=x)
         try:
             to_menu(first)
             try:
@@ -114,10 +91,9 @@ def case_two_games(args):
 
 def stdout_case(wrapper, reason):
     def case(args):
-        fresh_work(args)
         run = Run(args)
-        with harness.XServer() as x:
-            game = harness.Game(sys.executable, run.rundir, xserver=x,
+        with XServer() as x:
+            game = Game(sys.executable, run.rundir, xserver=x,
                                 args=["-c", wrapper, args.tennis])
             try:
                 to_menu(game)
@@ -137,10 +113,9 @@ def stdout_case(wrapper, reason):
 
 
 def case_sighup(args):
-    fresh_work(args)
     run = Run(args)
-    with harness.XServer() as x:
-        game = harness.Game(args.tennis, run.rundir, xserver=x)
+    with XServer() as x:
+        game = Game(args.tennis, run.rundir, xserver=x)
         try:
             game.wait_window()
             wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
@@ -171,16 +146,8 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     args.tennis = os.path.abspath(args.tennis)
-    harness.require_tools("Xvfb", "xdotool", "xwd")
-    started = time.monotonic()
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        log(f"{args.case}: FAILED after {time.monotonic() - started:.1f} s: {failure}")
-        return 1
-    log(f"{args.case}: passed in {time.monotonic() - started:.1f} s")
-    return 0
+    harness.main(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -27,11 +27,9 @@ import tempfile
 import time
 import urllib.request
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-import harness  # noqa: E402
-from harness import Failure, log, wait_for  # noqa: E402
+import harness
+from harness import Failure, Skip, log
+from harness.x11 import Game, XServer, enter_names
 
 SUITE = "bookworm"
 PACKAGE = "quorvalent-tennis"
@@ -39,12 +37,6 @@ DESKTOP_ENTRY = "usr/share/applications/org.quorvalent.Tennis.desktop"
 # What Debian's /etc/profile gives every user.
 USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
 DATA_DIR = "home/player/.local/share/quorvalent-tennis"
-GREEN, LIGHT_BLUE = harness.PALETTE[2], harness.PALETTE[9]
-
-
-def skip(reason):
-    print(f"fresh install check SKIPPED: {reason}", flush=True)
-    sys.exit(0)
 
 
 def mirror_url():
@@ -168,7 +160,7 @@ def play_from_the_menu(box, work):
     uid, gid = box.sh("id -u player && id -g player").split()
     rundir = os.path.join(work, "run")
     os.makedirs(rundir, exist_ok=True)
-    with harness.XServer() as x:
+    with XServer() as x:
         # The way a desktop starts an entry: in the home directory, with the
         # user's PATH, the command looked up there.
         command = ["chroot", f"--userspec={uid}:{gid}", box.root, "/usr/bin/env", "-i",
@@ -176,21 +168,10 @@ def play_from_the_menu(box, work):
                    f"PATH={USER_PATH}", f"DISPLAY={x.display}",
                    "/bin/sh", "-c", f"cd && exec {exec_line}"]
         log(f"Exec={exec_line}")
-        game = harness.Game(command[0], rundir, xserver=x, args=command[1:])
+        game = Game(command[0], rundir, xserver=x, args=command[1:])
         try:
-            game.wait_window()
-            wait_for(lambda: any(game.screenshot().rgb), 10, "the logo")
-            for keys in (["space"], ["Return"], ["a"], ["Return"], ["b"], ["Return"]):
-                before = game.screenshot()
-                game.key(*keys)
-                wait_for(lambda: game.screenshot().rgb != before.rgb, 10,
-                         f"the screen to change after {' '.join(keys)}")
-
-            def menu():
-                shot = game.screenshot()
-                return shot.pixel(200, 200) == LIGHT_BLUE and shot.pixel(300, 205) == GREEN
-
-            wait_for(menu, 10, "the menu")
+            enter_names(game)
+            game.wait_menu()
             log("the menu is up; Ctrl+Q")
             game.key("ctrl+q")
             status = game.wait_exit(20)
@@ -210,7 +191,7 @@ def play_from_the_menu(box, work):
 def main():
     deb = os.path.abspath(sys.argv[1])
     if os.geteuid() != 0:
-        skip("it needs root (debootstrap, chroot and mounts)")
+        raise Skip("it needs root (debootstrap, chroot and mounts)")
     for tool in ("debootstrap", "chroot", "mount", "dpkg-deb", "Xvfb", "xdotool", "xwd"):
         if shutil.which(tool) is None:
             raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
@@ -219,7 +200,7 @@ def main():
         with urllib.request.urlopen(f"{mirror}/dists/{SUITE}/Release", timeout=20) as r:
             r.read(1)
     except OSError as e:
-        skip(f"no Debian mirror reachable at {mirror} ({e})")
+        raise Skip(f"no Debian mirror reachable at {mirror} ({e})")
 
     started = time.monotonic()
     cache = os.environ.get("QT_FRESH_CACHE", "/var/cache/quorvalent-tennis")
@@ -254,13 +235,10 @@ def main():
         if left or status not in ("", "unknown ok not-installed", "deinstall ok not-installed"):
             raise Failure(f"after apt-get remove: left {left}, package status {status!r}")
         log(f"apt-get remove left none of the package's {len(files)} files behind")
-    print(f"fresh install check passed in {time.monotonic() - started:.0f} s")
-    return 0
+    log(f"the whole check took {time.monotonic() - started:.0f} s")
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as e:
-        print(f"fresh install check FAILED: {e}", flush=True)
-        sys.exit(1)
+    # A skip is no failure of scripts/test, which runs this directly.
+    status = harness.run("fresh install check", main)
+    sys.exit(0 if status == harness.SKIP_STATUS else status)

@@ -14,18 +14,11 @@ find it.
 import argparse
 import os
 import shutil
-import sys
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
-import harness  # noqa: E402
-from harness import Failure, log, wait_for  # noqa: E402
-from run_web import LOGO_MS, WELCOME_MS, Case  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
+import harness
+from harness import log, wait_for
+from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
+from harness.tennis import TitleScript
 
 CACHES = """
 const done = arguments[arguments.length - 1];
@@ -46,10 +39,12 @@ def build_cache(sw_js):
 
 
 def check(args):
-    case = Case(args)
-    _, frames = case.replay("title-screens", "1000 Space\n2000 Ctrl+Break\n", 1)
-    case.logo = case.frame_between(frames, *LOGO_MS, "the logo")
-    case.welcome = case.frame_between(frames, *WELCOME_MS, "the welcome screen")
+    case = PageCase(args.work, args.replay)
+    titles = TitleScript()
+    _, frames = case.replay("title-screens", f"{titles.logo_ms[1]} Space\n"
+                            f"{titles.welcome_ms[1]} Ctrl+Break\n", 1)
+    case.logo = case.frame_between(frames, *titles.logo_ms, "the logo")
+    case.welcome = case.frame_between(frames, *titles.welcome_ms, "the welcome screen")
 
     folder = os.path.join(case.work, "site")
     shutil.copytree(os.path.abspath(args.site), folder)
@@ -136,20 +131,15 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    try:
+
+    def body():
         if not os.path.isfile(os.path.join(args.site, "sw.js")):
             raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        harness.require_tools("chromium", "chromedriver", group="browser")
+        require_browser()
         check(args)
-    except harness.Skip as skip:
-        log(f"SKIPPED: {skip}")
-        return harness.SKIP_STATUS
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        return 1
-    log("passed")
-    return 0
+
+    harness.main("web_offline", body)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

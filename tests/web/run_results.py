@@ -14,18 +14,10 @@ the game reaches its 15 points (and a log line) in well under a second.
 
 import argparse
 import os
-import sys
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
-import harness  # noqa: E402
-from harness import Failure, log, wait_for  # noqa: E402
-from run_web import Case  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
+import harness
+from harness import log, wait_for
+from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
 
 GAME_CONTROLS = {"button-fullscreen", "button-quit", "button-break", "button-screenshot"}
 
@@ -106,7 +98,7 @@ def check_listed(case, runs):
 
 
 def check(args):
-    case = Case(args)
+    case = PageCase(args.work)
     site = Site(os.path.abspath(args.site))
     browser = Browser(case.downloads)
     case.browser = browser
@@ -168,20 +160,15 @@ def main():
     parser.add_argument("--site", required=True, help="the folder scripts/web builds")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    try:
+
+    def body():
         if not os.path.isfile(os.path.join(args.site, "index.html")):
             raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        harness.require_tools("chromium", "chromedriver", group="browser")
+        require_browser()
         check(args)
-    except harness.Skip as skip:
-        log(f"SKIPPED: {skip}")
-        return harness.SKIP_STATUS
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        return 1
-    log("passed")
-    return 0
+
+    harness.main("web_results", body)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -11,40 +11,24 @@ DIR/downloads. On a failure the pictures stay in DIR.
 """
 
 import argparse
-import base64
 import os
-import shutil
-import sys
 import time
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
-import harness  # noqa: E402
-from harness import Failure, log, wait_for  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
-
-NAME1 = "Пётр"  # typed on a Russian layout: each letter with its key's code
-NAME2 = "Ann"
-RUSSIAN_KEYS = {"П": ("KeyG", True), "ё": ("Backquote", False), "т": ("KeyN", False),
-                "р": ("KeyH", False)}
-FRAME_S = 0.5
-POINT_TONE_HZ, POINT_TONE_MS = 5000, 1000
-HIT_TONE_HZ = 100
+import harness
+from harness import Failure, log, wait_for
+from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
+from harness.images import read_png
+from harness.replay import frame_at, frame_between
+from harness.tennis import (FRAME_S, HIT_TONE_HZ, NAME1, NAME2, POINT_TONE_HZ, POINT_TONE_MS,
+                            SERVE_KEY, SERVE_TO_FAR_LINE_FRAMES, TitleScript, serving_side)
 
 # The same keys for the replay tool; each screen waits long enough in virtual
 # time to leave a frame of its own. The second name is first typed wrong and
 # wiped with Ctrl+A; Tab in the wall game is a key no racket takes there.
 # SERVE is the key of the side the draw chose.
+TITLES = TitleScript(before_names=("", '"Bob" Ctrl+A'))
 REPLAY_SCRIPT = f"""\
-1000 Space
-2000 Enter
-3000 "{NAME1}" Enter
-4000 "Bob" Ctrl+A "{NAME2}" Enter
-5000 "1"
+{TITLES.lines()}5000 "1"
 5300 Tab
 5600 Esc
 7000 "2"
@@ -52,50 +36,9 @@ REPLAY_SCRIPT = f"""\
 50000 Esc
 51000 Ctrl+Q
 """
-LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 3000), \
-    (3000, 4000), (4000, 5000)
+MENU_MS = TITLES.menu_ms(5000)
 WALL_FIRST_FRAME_MS = 5000
 TWO_PLAYER_FIRST_FRAME_MS = 7000
-SERVE_KEY = {"top": "Tab", "bottom": "Enter"}
-
-READ_CANVAS = """
-const data = document.getElementById('screen-canvas').getContext('2d')
-    .getImageData(0, 0, 640, 480).data;
-const rgb = new Uint8Array(640 * 480 * 3);
-for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
-  rgb[j] = data[i]; rgb[j + 1] = data[i + 1]; rgb[j + 2] = data[i + 2];
-}
-let s = '';
-for (let i = 0; i < rgb.length; i += 0x8000) {
-  s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-}
-return btoa(s);
-"""
-
-# The expected pictures are handed to the page before the key that should
-# bring one of them (a game's first frame shows for only half a second); each
-# poll then only asks which of them the canvas holds, -1 for none.
-SET_EXPECTED = """
-window.qtExpected = arguments[0].map((text) => {
-  const bytes = atob(text);
-  const rgb = new Uint8Array(bytes.length);
-  for (let i = 0; i < bytes.length; ++i) rgb[i] = bytes.charCodeAt(i);
-  return rgb;
-});
-"""
-CANVAS_MATCHES = """
-const canvas = document.getElementById('screen-canvas');
-if (getComputedStyle(canvas).display === 'none') return -1;
-const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
-return window.qtExpected.findIndex((rgb) => {
-  for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
-    if (data[i] !== rgb[j] || data[i + 1] !== rgb[j + 1] || data[i + 2] !== rgb[j + 2]) {
-      return false;
-    }
-  }
-  return true;
-});
-"""
 
 # Watches what leaves for the speakers: the strongest frequency and its level,
 # every 10 ms, from the analyser the page keeps on its output.
@@ -118,134 +61,10 @@ return true;
 LOUD_DB = -60
 
 
-class Case:
+class Case(PageCase):
     def __init__(self, args):
+        super().__init__(args.work, args.replay)
         self.args = args
-        self.work = os.path.abspath(args.work)
-        shutil.rmtree(self.work, ignore_errors=True)
-        self.downloads = os.path.join(self.work, "downloads")
-        os.makedirs(self.downloads)
-        self.problems = []
-        self.driver = None
-
-    def check(self, ok, message):
-        if not ok:
-            log("FAILED: " + message)
-            self.problems.append(message)
-
-    def finish(self):
-        if self.problems:
-            raise Failure("; ".join(self.problems))
-
-    # --- the replay tool ---
-
-    def replay(self, name, script, seed):
-        out = os.path.join(self.work, "replay-" + name)
-        path = out + ".keys"
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(script)
-        return out, harness.run_replay(self.args.replay, path, out, seed, name)
-
-    frame_between = staticmethod(harness.frame_between)
-
-    @staticmethod
-    def read(path, mode="rb"):
-        with open(path, mode) as f:
-            return f.read()
-
-    # --- the page ---
-
-    def canvas(self):
-        rgb = base64.b64decode(self.driver.execute_script(READ_CANVAS))
-        return harness.Image(640, 480, rgb)
-
-    def expect(self, *pictures):
-        self.expected = pictures
-        self.driver.execute_script(SET_EXPECTED,
-                                   [base64.b64encode(p.rgb).decode() for p in pictures])
-
-    def wait_expected(self, what, timeout_s):
-        """Waits until the canvas shows one of the expected pictures; its index."""
-        def shown():
-            index = self.driver.execute_script(CANVAS_MATCHES)
-            return None if index < 0 else index + 1
-
-        try:
-            index = wait_for(shown, timeout_s, what, interval_s=0.02) - 1
-        except Failure:
-            shot = self.canvas()
-            expected = min(self.expected, key=lambda p: len(harness.diff_pixels(shot, p)))
-            stem = os.path.join(self.work, what.replace(" ", "-"))
-            harness.write_png(stem + "-actual.png", shot)
-            harness.write_png(stem + "-expected.png", expected)
-            harness.write_png(stem + "-diff.png", harness.diff_image(shot, expected))
-            diff = harness.diff_pixels(shot, expected)
-            sample = ", ".join(f"({x},{y}) colour {a} not {e}" for x, y, a, e in diff[:5])
-            raise Failure(f"{what}: {len(diff)} pixels differ from the replay frame after "
-                          f"{timeout_s:g} s, e.g. {sample}; pictures in {self.work}")
-        log(f"page shows {what}, pixel for pixel")
-        return index
-
-    def wait_screen(self, expected, what, timeout_s, after=None):
-        """Expects the picture, then does after() (a key), then waits for it."""
-        self.expect(expected)
-        if after is not None:
-            after()
-        self.wait_expected(what, timeout_s)
-
-    def keys(self, *keys):
-        ActionChains(self.driver).send_keys(*keys).perform()
-
-    def ctrl(self, letter):
-        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter) \
-            .key_up(Keys.CONTROL).perform()
-
-    def key_event(self, code, key, vk, shift=False, alt=False, text=""):
-        """A key as the browser's input sees it from the keyboard, with its code."""
-        modifiers = (1 if alt else 0) | (8 if shift else 0)
-        for kind in ("keyDown" if text else "rawKeyDown", "keyUp"):
-            self.cdp("Input.dispatchKeyEvent", {
-                "type": kind, "code": code, "key": key, "windowsVirtualKeyCode": vk,
-                "modifiers": modifiers, "text": text if kind == "keyDown" else "",
-                "unmodifiedText": text.lower() if kind == "keyDown" else ""})
-
-    def cdp(self, command, params):
-        return self.browser.cdp(command, params)
-
-    def type_russian(self, text):
-        for letter in text:
-            code, shift = RUSSIAN_KEYS[letter]
-            vk = ord(code[-1]) if code.startswith("Key") else 0xC0
-            self.key_event(code, letter, vk, shift=shift, text=letter)
-
-    def page_state(self):
-        return self.driver.execute_script("""
-            const active = document.activeElement;
-            return {selection: String(window.getSelection()),
-                    focus: active ? active.tagName + (active.id ? '#' + active.id : '') : '',
-                    scrollY: window.scrollY, url: location.href};""")
-
-    def check_still_on_page(self, after):
-        state = self.page_state()
-        self.check(state["selection"] == "" and state["focus"] == "BODY" and
-                   state["scrollY"] == 0 and state["url"] == self.url,
-                   f"after {after} the page changed: {state}")
-
-    def downloaded(self, name, timeout_s=10):
-        # Chromium reserves the name with an empty file at once and writes
-        # the bytes into a .crdownload beside it, renamed over it at the end.
-        path = os.path.join(self.downloads, name)
-        seen = []
-
-        def finished():
-            partial = any(f.endswith(".crdownload") for f in os.listdir(self.downloads))
-            state = None if partial or not os.path.isfile(path) else os.path.getsize(path)
-            seen.append(state)
-            # Unchanged for a quarter of a second: the writing has ended.
-            return state is not None and seen[-6:] == [state] * 6
-
-        wait_for(finished, timeout_s, f"the download of {name}")
-        return self.read(path)
 
 
 def two_player_frames(case):
@@ -254,9 +73,10 @@ def two_player_frames(case):
     found = {}
     for seed in range(1, 40):
         out, frames = case.replay(f"seed-{seed}", REPLAY_SCRIPT.replace("SERVE", "Enter"), seed)
-        frame = case.frame_between(frames, TWO_PLAYER_FIRST_FRAME_MS,
-                                   TWO_PLAYER_FIRST_FRAME_MS + 1, "the two-player first frame")
-        side = "top" if frame.pixel(325, 40) == harness.PALETTE[15] else "bottom"
+        frame = frame_at(frames, TWO_PLAYER_FIRST_FRAME_MS, "the two-player first frame")
+        side = serving_side(frame)
+        if side is None:
+            raise Failure(f"replay seed {seed}: the two-player game's first frame shows no serve")
         if side not in found:
             found[side] = (seed, frame, frames)
         if len(found) == 2:
@@ -312,13 +132,15 @@ def play(args):
     case = Case(args)
     sides = two_player_frames(case)
     _, _, frames = next(iter(sides.values()))
-    screens = [(case.frame_between(frames, *LOGO_MS, "the logo"), "logo"),
-               (case.frame_between(frames, *WELCOME_MS, "the welcome screen"), "welcome screen"),
-               (case.frame_between(frames, *PROMPT1_MS, "the first prompt"), "first name prompt"),
-               (case.frame_between(frames, *PROMPT2_MS, "the second prompt"), "second name prompt")]
-    menu = case.frame_between(frames, *MENU_MS, "the menu")
-    wall_first = case.frame_between(frames, WALL_FIRST_FRAME_MS, WALL_FIRST_FRAME_MS + 1,
-                                    "the wall game's first frame")
+    screens = [(frame_between(frames, *TITLES.logo_ms, "the logo"), "logo"),
+               (frame_between(frames, *TITLES.welcome_ms, "the welcome screen"),
+                "welcome screen"),
+               (frame_between(frames, *TITLES.prompt_ms[0], "the first prompt"),
+                "first name prompt"),
+               (frame_between(frames, *TITLES.prompt_ms[1], "the second prompt"),
+                "second name prompt")]
+    menu = frame_between(frames, *MENU_MS, "the menu")
+    wall_first = frame_at(frames, WALL_FIRST_FRAME_MS, "the wall game's first frame")
     break_out, _ = case.replay("break", "0 Ctrl+Break\n", 1)
 
     site = Site(os.path.abspath(args.site))
@@ -348,7 +170,7 @@ def play(args):
         # PrintScreen saves the screen as the canvas has it.
         case.key_event("PrintScreen", "PrintScreen", 0x2C)
         case.downloaded("quorvalent-0001.png")
-        shot = harness.read_png(os.path.join(case.downloads, "quorvalent-0001.png"))
+        shot = read_png(os.path.join(case.downloads, "quorvalent-0001.png"))
         case.check(shot.rgb == menu.rgb, "quorvalent-0001.png is not the menu the replay draws")
 
         # Alt+Enter: the screen fills the display at a whole scale, and back.
@@ -390,7 +212,8 @@ def play(args):
             return [r for r in heard_runs()
                     if r["closed"] and abs(r["hz"] - POINT_TONE_HZ) < POINT_TONE_HZ * 0.02]
 
-        tone = wait_for(point_tone, 63 * FRAME_S + 15, "the point tone", interval_s=0.25)[0]
+        tone = wait_for(point_tone, SERVE_TO_FAR_LINE_FRAMES * FRAME_S + 15, "the point tone",
+                        interval_s=0.25)[0]
         runs = heard_runs()
         log(f"heard (ms, Hz): {describe_runs(runs)}")
         case.check(bool(runs) and abs(runs[0]["hz"] - HIT_TONE_HZ) < 25,
@@ -463,20 +286,15 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    try:
+
+    def body():
         if not os.path.isfile(os.path.join(args.site, "index.html")):
             raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        harness.require_tools("chromium", "chromedriver", group="browser")
+        require_browser()
         play(args)
-    except harness.Skip as skip:
-        log(f"SKIPPED: {skip}")
-        return harness.SKIP_STATUS
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        return 1
-    log("passed")
-    return 0
+
+    harness.main("web_page", body)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -3,7 +3,9 @@
 // and the hash of their contents, so each build keeps a copy of its own.
 'use strict';
 const kBuild = '@QT_WEB_BUILD@';
-const kPrefix = 'quorvalent-tennis-';
+// Another copy of the game on the same site, in a folder of its own, keeps
+// caches of its own.
+const kPrefix = 'quorvalent-tennis ' + self.registration.scope + ' ';
 const kCache = kPrefix + kBuild;
 const kFiles = ['./', @QT_WEB_FILES@];
 

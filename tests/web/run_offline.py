@@ -6,9 +6,9 @@ the next visit plays (and then the one kept), the browser finds it installable
 
     run_offline.py --site DIR --replay BIN --work DIR
 
-The page is served from a copy of DIR, which the test changes into a new
-build; going offline is stopping the server, as a phone out of reach would
-find it.
+The page is served from a copy of DIR in a folder of a site, beside another
+copy whose offline copy must survive; the test changes it into a new build.
+Going offline is stopping the server, as a phone out of reach would find it.
 """
 
 import argparse
@@ -33,9 +33,9 @@ def plays(case, what):
                      after=lambda: ActionChains(case.driver).send_keys(Keys.SPACE).perform())
 
 
-def build_cache(sw_js):
+def build_hash(sw_js):
     start = sw_js.index("const kBuild = '") + len("const kBuild = '")
-    return "quorvalent-tennis-" + sw_js[start:sw_js.index("'", start)]
+    return sw_js[start:sw_js.index("'", start)]
 
 
 def check(args):
@@ -46,27 +46,39 @@ def check(args):
     case.logo = case.frame_between(frames, *titles.logo_ms, "the logo")
     case.welcome = case.frame_between(frames, *titles.welcome_ms, "the welcome screen")
 
-    folder = os.path.join(case.work, "site")
+    # The page in a folder of a site, beside another copy of it.
+    root = os.path.join(case.work, "site")
+    folder = os.path.join(root, "tennis")
     shutil.copytree(os.path.abspath(args.site), folder)
+    shutil.copytree(os.path.abspath(args.site), os.path.join(root, "other"))
     sw_path = os.path.join(folder, "sw.js")
-    first_cache = build_cache(case.read(sw_path, "r"))
+    first_hash = build_hash(case.read(sw_path, "r"))
 
-    site = Site(folder)
+    site = Site(root)
     port = site.server.server_address[1]
-    case.url = site.url + "index.html"
+    other_cache = f"quorvalent-tennis {site.url}other/ {first_hash}"
+    case.url = site.url + "tennis/index.html"
+
+    def cache(build):
+        return f"quorvalent-tennis {site.url}tennis/ {build}"
+
+    def controlled():
+        return driver.execute_script("return navigator.serviceWorker.controller !== null")
     browser = Browser(case.downloads)
     case.browser = browser
     case.driver = driver = browser.driver
     try:
+        driver.get(site.url + "other/index.html")
+        wait_for(controlled, 15, "the other copy's service worker in charge of it")
         driver.get(case.url)
-        wait_for(lambda: driver.execute_script("return navigator.serviceWorker.controller !== null"),
-                 15, "the service worker in charge of the page")
-        cached = driver.execute_async_script(CACHES)
-        case.check(cached == [first_cache], f"the page's caches are {cached}, expected {first_cache}")
+        wait_for(controlled, 15, "the service worker in charge of the page")
+        cached = sorted(driver.execute_async_script(CACHES))
+        expected = sorted([other_cache, cache(first_hash)])
+        case.check(cached == expected, f"the site's caches are {cached}, expected {expected}")
         installable = browser.cdp("Page.getInstallabilityErrors", {})["value"]
         case.check(installable["installabilityErrors"] == [],
                    f"Chromium finds the page not installable: {installable}")
-        icons = [r for r in site.requests if r[0].startswith("/icon-")]
+        icons = [r for r in site.requests if r[0].startswith("/tennis/icon-")]
         case.check(icons and all(code == 200 for _, code in icons),
                    f"the page's icons were fetched as {icons}")
         plays(case, "online")
@@ -75,7 +87,7 @@ def check(args):
         site.close()
         driver.refresh()
         plays(case, "offline")
-        driver.get(site.url)
+        driver.get(site.url + "tennis/")
         plays(case, "offline, at the folder's address")
 
         # A new build on the server: the next visit plays it at once, and it
@@ -84,8 +96,8 @@ def check(args):
             f.write("\nwindow.qtBuild = 'next';\n")
         sw_js = case.read(sw_path, "r")
         with open(sw_path, "w") as f:
-            f.write(sw_js.replace(first_cache[len("quorvalent-tennis-"):], "0123456789abcdef"))
-        site = Site(folder, port)
+            f.write(sw_js.replace(first_hash, "0123456789abcdef"))
+        site = Site(root, port)
         # The next visit, in a tab of its own as a visit on another day
         # would be (the tab's own memory may keep the scripts it ran).
         old_tab = driver.current_window_handle
@@ -97,8 +109,9 @@ def check(args):
         plays(case, "of the new build")
         build = driver.execute_script("return window.qtBuild")
         case.check(build == "next", f"the visit after a new build plays the old one ({build})")
-        wait_for(lambda: driver.execute_async_script(CACHES) == ["quorvalent-tennis-0123456789abcdef"],
-                 15, "the new build's copy in place of the old one")
+        expected = sorted([other_cache, cache("0123456789abcdef")])
+        wait_for(lambda: sorted(driver.execute_async_script(CACHES)) == expected,
+                 15, "the new build's copy in place of the old one, the other copy's kept")
         site.close()
         driver.refresh()
         plays(case, "of the new build offline")

@@ -114,6 +114,7 @@ int createInAnotherProcess(const std::string& path) {
 }
 
 TEST_F(ResultsLogTest, ASecondGameIsRefusedAndTheFirstKeepsEveryLine) {
+  if (!test_support::fileLocksHold(dir_.path())) GTEST_SKIP() << "no file locks here";
   ASSERT_TRUE(log_.create(path_, error_)) << error_;
   ASSERT_TRUE(log_.appendLine("one", error_)) << error_;
   EXPECT_EQ(createInAnotherProcess(path_), 1);
@@ -140,15 +141,21 @@ class SmallFilesystem {
 
   explicit SmallFilesystem(const std::filesystem::path& dir) : dir_(dir) {
     std::filesystem::create_directory(dir_);
+#ifdef __linux__
     if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k,mode=0700") == 0) {
       mounted_ = true;
     } else {
       why_ = std::string("cannot mount a small tmpfs: ") + std::strerror(errno) +
              " (mounting needs root)";
     }
+#else
+    why_ = "no tmpfs to mount here (Linux only)";
+#endif
   }
   ~SmallFilesystem() {
+#ifdef __linux__
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+#endif
   }
   SmallFilesystem(const SmallFilesystem&) = delete;
   SmallFilesystem& operator=(const SmallFilesystem&) = delete;

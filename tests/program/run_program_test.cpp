@@ -232,6 +232,7 @@ TEST_F(UncreatableLogTest, AsAFifoThatNothingReads) {
 
 // A game already running in the directory keeps its log, and its lines.
 TEST_F(UncreatableLogTest, HeldByAnotherGame) {
+  if (!test_support::fileLocksHold(scratch.path())) GTEST_SKIP() << "no file locks here";
   ResultsLog first;
   std::string error;
   ASSERT_TRUE(first.create(tennis.resultsLogPath, error)) << error;

@@ -1,7 +1,10 @@
 #include "tests/support/test_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -25,6 +28,19 @@ void writeFile(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+bool fileLocksHold(const fs::path& dir) {
+  const fs::path probe = dir / ".lock-probe";
+  const int first = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int second = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool hold = first >= 0 && second >= 0 && ::flock(first, LOCK_EX | LOCK_NB) == 0 &&
+                    ::flock(second, LOCK_EX | LOCK_NB) != 0;
+  if (first >= 0) ::close(first);
+  if (second >= 0) ::close(second);
+  std::error_code ignored;
+  fs::remove(probe, ignored);
+  return hold;
 }
 
 ScratchDir::ScratchDir(std::string_view label) {

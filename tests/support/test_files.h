@@ -14,6 +14,10 @@ std::string readFile(const std::filesystem::path& path);
 // Writes the bytes as they are; a file that cannot be written fails the test.
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Whether a lock on a file in dir keeps a second open file from taking it
+// (Node's file system under WebAssembly grants every lock).
+bool fileLocksHold(const std::filesystem::path& dir);
+
 // A fresh, empty directory under the temporary directory, removed with all it
 // holds when the guard goes. The label is part of its name, for a reader.
 class ScratchDir {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The page's results of every run, in a real headless Chromium: each run's
 tennis.dat is kept in the browser's storage, listed by run after the page is
-loaded again, and downloaded with the bytes the game wrote; a full storage is
-said on the page and play goes on. Also: once a run has ended, only the
-controls that need no game stay usable.
+loaded again, and downloaded with the bytes the game wrote; a full storage,
+or one the browser blocks, is said on the page and play goes on. Also: once
+a run has ended, only the controls that need no game stay usable.
 
     run_results.py --site DIR --work DIR
 
@@ -43,6 +43,13 @@ while (size >= 1) {
   }
 }
 return error;
+"""
+
+# What a page meets when the browser keeps no data for its site.
+BLOCK_STORAGE = """
+Object.defineProperty(window, 'localStorage', {get() {
+  throw new DOMException('Access is denied for this document.', 'SecurityError');
+}});
 """
 
 
@@ -146,9 +153,20 @@ def check(args):
         log(f"with a full storage the page says: {problem.text}")
         check_listed(case, runs)
 
+        case.check(own != b"", "no game logged with a full storage")
+
+        # No storage at all, as when the browser blocks a site's data: the
+        # page says so at once, and the game plays on.
+        browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": BLOCK_STORAGE})
+        play_again(case)
+        problem = driver.find_element(By.ID, "results-problem")
+        case.check(problem.is_displayed() and problem.text == "No storage here: runs are not kept.",
+                   f"a blocked storage is not said: {problem.text!r}")
+        case.check(play_run(case) != b"", "no game logged with a blocked storage")
+        check_listed(case, [])
+
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         case.check(not errors, f"the page logged errors: {errors}")
-        case.check(own != b"", "no game logged with a full storage")
     finally:
         browser.close()
         site.close()

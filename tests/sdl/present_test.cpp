@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "game/tennis.h"
 #include "platform/base/framebuffer.h"
@@ -49,18 +51,25 @@ void PrintTo(const PresentCase& c, std::ostream* os) {
            << "no whole-scale picture in " << shot.width << "x" << shot.height;
   }
   static const PixelTable kArgb = packPalette(16, 8, 0);
+  // Each screen row as the window's rows show it, compared a row at a time.
+  std::vector<uint32_t> want(static_cast<std::size_t>(shot.width), 0xFF000000u);
+  const std::vector<uint32_t> black(want);
   for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      uint32_t want = 0xFF000000u;
-      if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) {
-        want = kArgb[fb.pixel((x - r.x) / scale, (y - r.y) / scale)];
-      }
-      const uint32_t got = shot.argb[static_cast<std::size_t>(y) * shot.width + x];
-      if (got != want) {
-        return ::testing::AssertionFailure()
-               << "pixel " << x << ", " << y << " is " << std::hex << got << ", not " << want;
+    const bool inside = y >= r.y && y < r.y + r.h;
+    if (inside && (y - r.y) % scale == 0) {
+      const uint8_t* source = fb.data() + (y - r.y) / scale * kScreenWidth;
+      uint32_t* out = want.data() + r.x;
+      for (int x = 0; x < kScreenWidth; ++x) {
+        for (int k = 0; k < scale; ++k) *out++ = kArgb.data()[source[x] & 15];
       }
     }
+    const uint32_t* expected = inside ? want.data() : black.data();
+    const uint32_t* got = shot.argb.data() + static_cast<std::size_t>(y) * shot.width;
+    if (std::memcmp(got, expected, want.size() * sizeof(uint32_t)) == 0) continue;
+    int x = 0;
+    while (got[x] == expected[x]) ++x;
+    return ::testing::AssertionFailure()
+           << "pixel " << x << ", " << y << " is " << std::hex << got[x] << ", not " << expected[x];
   }
   return ::testing::AssertionSuccess();
 }

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/replay/printable.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
 #include "tools/replay/trace.h"
@@ -32,9 +33,13 @@ using namespace quorvalent::replay;
 // Our own failures: bad arguments, a bad script, an output we cannot write.
 constexpr int kToolError = 2;
 
+// Far more than any key script: a recorded hour of play is a few kilobytes.
+// Only a mistake (a device, a pipe that never ends) comes near it.
+constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
+
 constexpr const char* kUsage =
     "usage: quorvalent-replay SCRIPT --out DIR [--seed N] [--frames] [--frame-at T]...\n"
-    "                         [--until MS] [--max-trace-mb N]\n"
+    "                         [--until MS] [--max-trace-mb N] [--max-frames-mb N]\n"
     "  Runs the game headless with the keys of SCRIPT (- for standard input),\n"
     "  in DIR as its current directory, and writes DIR/trace.jsonl,\n"
     "  DIR/console.txt, DIR/errors.txt, DIR/tennis.dat and, with --frames,\n"
@@ -42,10 +47,17 @@ constexpr const char* kUsage =
     "  screen at virtual time T ms. Exits with the game's exit status, or 3\n"
     "  when the script has run out (a game left running stops MS ms after the\n"
     "  last key, one hour unless given), or 2 on a failure of the tool's own\n"
-    "  (the trace may grow to N MB, 1024 unless given).\n";
+    "  (the trace may grow to N MB and the frames may take N MB, 1024 unless\n"
+    "  given; a script may hold 64 MB).\n";
+
+// Everything the tool says goes through here: names and script lines are
+// shown with their control bytes escaped.
+void say(std::string_view message) {
+  std::cerr << "quorvalent-replay: " << printable(message) << '\n';
+}
 
 [[noreturn]] void usageError(const std::string& message) {
-  std::cerr << "quorvalent-replay: " << message << '\n' << kUsage;
+  say(message + " (see quorvalent-replay --help)");
   std::exit(kToolError);
 }
 
@@ -57,58 +69,61 @@ struct Arguments {
   std::vector<int64_t> framesAt;
   std::optional<int64_t> until_ms;
   std::optional<uint64_t> maxTraceMb;
+  std::optional<uint64_t> maxFramesMb;
 };
 
-// A whole decimal number of the option's type, or a usage error.
+// A whole decimal number of the option's type from min to max, or a usage
+// error.
 template <typename Number>
-Number numberArgument(const std::string& option, const std::string& value, Number min,
+Number numberArgument(const std::string& option, const std::string& value, Number min, Number max,
                       const std::string& what) {
   Number n{};
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < min) {
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < min ||
+      n > max) {
     usageError(option + " needs " + what + ", not '" + value + "'");
   }
   return n;
 }
+
+constexpr uint64_t kMaxMb = 1'000'000;
 
 Arguments parseArguments(int argc, char** argv) {
   Arguments args;
   bool haveScript = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // The option's value, or a usage error saying what it needs.
+    const auto value = [&](const char* what) -> std::string {
+      if (++i == argc) usageError(arg + " needs " + what);
+      return argv[i];
+    };
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "quorvalent-replay (Quorvalent Tennis) " QT_VERSION "\n";
+      std::exit(0);
     } else if (arg == "--out") {
-      if (++i == argc) usageError("--out needs a directory");
-      args.outDir = argv[i];
+      args.outDir = value("a directory");
+      if (args.outDir.empty()) usageError("--out needs a directory, not ''");
     } else if (arg == "--seed") {
-      if (++i == argc) usageError("--seed needs a number");
-      const std::string value = argv[i];
-      uint64_t seed = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
-      if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
-        usageError("--seed needs a number from 0 to 18446744073709551615, not '" + value + "'");
-      }
-      args.seed = seed;
+      args.seed = numberArgument<uint64_t>(arg, value("a number"), 0, UINT64_MAX,
+                                           "a number from 0 to 18446744073709551615");
     } else if (arg == "--frames") {
       args.frames = true;
     } else if (arg == "--frame-at") {
-      if (++i == argc) usageError("--frame-at needs a time in milliseconds");
-      const std::string value = argv[i];
-      int64_t at_ms = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), at_ms);
-      if (value.empty() || ec != std::errc() || end != value.data() + value.size() || at_ms < 0) {
-        usageError("--frame-at needs a time of 0 ms or more, not '" + value + "'");
-      }
-      args.framesAt.push_back(at_ms);
+      args.framesAt.push_back(numberArgument<int64_t>(arg, value("a time in milliseconds"), 0,
+                                                      INT64_MAX, "a time of 0 ms or more"));
     } else if (arg == "--until") {
-      if (++i == argc) usageError("--until needs a time in milliseconds");
-      args.until_ms = numberArgument<int64_t>(arg, argv[i], 0, "a time of 0 ms or more");
+      args.until_ms = numberArgument<int64_t>(arg, value("a time in milliseconds"), 0, INT64_MAX,
+                                              "a time of 0 ms or more");
     } else if (arg == "--max-trace-mb") {
-      if (++i == argc) usageError("--max-trace-mb needs a size in MB");
-      args.maxTraceMb = numberArgument<uint64_t>(arg, argv[i], 1, "a size from 1 to 1000000 MB");
-      if (*args.maxTraceMb > 1'000'000) usageError("--max-trace-mb needs a size up to 1000000 MB");
+      args.maxTraceMb = numberArgument<uint64_t>(arg, value("a size in MB"), 1, kMaxMb,
+                                                 "a size from 1 to 1000000 MB");
+    } else if (arg == "--max-frames-mb") {
+      args.maxFramesMb = numberArgument<uint64_t>(arg, value("a size in MB"), 1, kMaxMb,
+                                                  "a size from 1 to 1000000 MB");
     } else if (arg.size() > 1 && arg[0] == '-') {
       usageError("unknown option " + arg);
     } else if (haveScript) {
@@ -123,18 +138,21 @@ Arguments parseArguments(int argc, char** argv) {
   return args;
 }
 
-// The whole script; nullopt with the system's reason when it cannot be read
-// (a directory, a closed standard input).
+// The whole script; nullopt with the reason when it cannot be read (a
+// directory, a closed standard input, more than kMaxScriptBytes).
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
   const bool standardInput = path == "-";
   const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::string text;
   struct stat st {};
   int failure = 0;
+  bool tooLarge = false;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     failure = errno;
   } else if (S_ISDIR(st.st_mode)) {
     failure = EISDIR;
+  } else if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > kMaxScriptBytes) {
+    tooLarge = true;
   } else {
     if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
@@ -143,10 +161,19 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failure = errno;
       if (n <= 0) break;
+      // A device or a pipe may never end.
+      if (static_cast<std::size_t>(n) > kMaxScriptBytes - text.size()) {
+        tooLarge = true;
+        break;
+      }
       text.append(buffer, static_cast<std::size_t>(n));
     }
   }
   if (fd >= 0 && !standardInput) ::close(fd);
+  if (tooLarge) {
+    error = "it is larger than 64 MB, which no key script needs";
+    return std::nullopt;
+  }
   if (failure != 0) {
     error = std::strerror(failure);
     return std::nullopt;
@@ -154,7 +181,7 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
   return text;
 }
 
-// As the game seeds itself: from the time of day.
+// A seed of its own from the clock, printed so that the run can be repeated.
 uint64_t clockSeed() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
@@ -170,27 +197,26 @@ int main(int argc, char** argv) {
   std::string readError;
   std::optional<std::string> text = readScript(args.script, readError);
   if (!text) {
-    std::cerr << "quorvalent-replay: cannot read " << scriptName << ": " << readError << '\n';
+    say("cannot read " + scriptName + ": " + readError);
     return kToolError;
   }
   // Checked whole first; the events are made again as the run is set up, so
-  // that a long script is never held twice.
+  // that the events of a long script are never held beside its text.
   const ParsedScript check = parseScript(*text, nullptr);
   if (!check.ok()) {
-    for (const std::string& error : check.errors) {
-      std::cerr << "quorvalent-replay: " << scriptName << ": " << error << '\n';
-    }
+    for (const std::string& error : check.errors) say(scriptName + ": " + error);
     if (check.badLines > check.errors.size()) {
-      std::cerr << "quorvalent-replay: " << scriptName << ": "
-                << check.badLines - check.errors.size() << " more bad lines\n";
+      say(scriptName + ": " + std::to_string(check.badLines - check.errors.size()) +
+          " more bad lines");
     }
     return kToolError;
   }
 
   std::error_code ec;
   fs::create_directories(args.outDir, ec);
-  if (ec || ::chdir(args.outDir.c_str()) != 0) {
-    std::cerr << "quorvalent-replay: cannot use " << args.outDir << " as the directory to run in\n";
+  if (!ec && ::chdir(args.outDir.c_str()) != 0) ec.assign(errno, std::generic_category());
+  if (ec) {
+    say("cannot use " + args.outDir + " as the directory to run in: " + ec.message());
     return kToolError;
   }
 
@@ -200,11 +226,12 @@ int main(int argc, char** argv) {
   options.framesAt = args.framesAt;
   if (args.until_ms) options.until_ms = *args.until_ms;
   if (args.maxTraceMb) options.maxTraceBytes = *args.maxTraceMb << 20;
+  if (args.maxFramesMb) options.maxFrameBytes = *args.maxFramesMb << 20;
   if (args.seed) {
     options.seed = *args.seed;
   } else {
     options.seed = clockSeed();
-    std::cerr << "quorvalent-replay: seed " << options.seed << " (from the clock)\n";
+    say("seed " + std::to_string(options.seed) + " (from the clock)");
   }
 
   try {
@@ -217,7 +244,7 @@ int main(int argc, char** argv) {
     std::cerr << result.errors;
     return result.exitStatus;
   } catch (const ReplayError& error) {
-    std::cerr << "quorvalent-replay: " << error.what() << '\n';
+    say(error.what());
     return kToolError;
   }
 }

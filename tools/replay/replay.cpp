@@ -1,11 +1,13 @@
 #include "tools/replay/replay.h"
 
-#include <fstream>
+#include <fcntl.h>
+
 #include <system_error>
 
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
 #include "program/program_run.h"
+#include "tools/replay/output_file.h"
 #include "tools/replay/trace.h"
 
 namespace quorvalent::replay {
@@ -20,10 +22,12 @@ void createDirectories(const fs::path& dir) {
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  OutputFile out;
+  if (!out.open(path.string(), O_CREAT | O_TRUNC)) {
+    throw ReplayError("cannot create " + path.string() + ": " + out.reason());
+  }
   out << bytes;
-  out.close();
-  if (!out) throw ReplayError("cannot write " + path.string());
+  if (!out.close()) throw ReplayError("cannot write " + path.string() + ": " + out.reason());
 }
 
 // Frames left by an earlier run into the same directory would mix with ours.
@@ -67,14 +71,17 @@ ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
   backend.endRunAfterLastInput(options.until_ms);
 
   const fs::path tracePath = options.outDir / "trace.jsonl";
-  std::ofstream trace_out(tracePath, std::ios::binary | std::ios::trunc);
-  if (!trace_out) throw ReplayError("cannot create " + tracePath.string());
+  OutputFile trace_out;
+  if (!trace_out.open(tracePath.string(), O_CREAT | O_TRUNC)) {
+    throw ReplayError("cannot create " + tracePath.string() + ": " + trace_out.reason());
+  }
 
   ReplayResult result;
   {
     ProgramRun run(backend, {.resultsLogPath = (options.outDir / "tennis.dat").string()});
     TraceWriter trace(trace_out, run.program.state, run.platform.frameBuffer());
     trace.limitBytes(options.maxTraceBytes);
+    trace.limitFrameBytes(options.maxFrameBytes);
     if (options.frames) trace.writeFramesTo(framesDir.string());
     if (!options.framesAt.empty()) trace.writeFramesAt(framesDir.string(), options.framesAt);
     run.platform.setObserver(&trace);
@@ -84,8 +91,9 @@ ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
     backend.setWaitHook(nullptr);
     trace.finish();
   }
-  trace_out.close();
-  if (!trace_out) throw ReplayError("cannot write " + tracePath.string());
+  if (!trace_out.close()) {
+    throw ReplayError("cannot write " + tracePath.string() + ": " + trace_out.reason());
+  }
 
   writeFile(options.outDir / "console.txt", backend.console());
   writeFile(options.outDir / "errors.txt", backend.errors());

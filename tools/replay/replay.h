@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "tools/replay/script.h"
+#include "tools/replay/trace.h"
 
 namespace quorvalent::replay {
 
@@ -20,8 +21,10 @@ struct ReplayOptions {
   // The run ends (status 3) this long after the script's last key if the
   // program has not waited for a key by then: a game nothing ends never does.
   int64_t until_ms = 3'600'000;
-  // The trace may grow to this many bytes; past it the run fails.
+  // The trace may grow to this many bytes, and the frames' files together
+  // take this many; past either the run fails.
   uint64_t maxTraceBytes = uint64_t{1024} << 20;
+  uint64_t maxFrameBytes = uint64_t{1024} << 20;
 };
 
 struct ReplayResult {
@@ -35,8 +38,8 @@ void schedule(HeadlessBackend& backend, const ScriptEvent& event);
 // Runs the whole program on the headless backend with the scripted input and
 // writes outDir/trace.jsonl, console.txt, errors.txt, tennis.dat and, with
 // frames, frames/NNNNNN-T.png, and frames/at-T.png for each time of
-// framesAt. Throws ReplayError when an output cannot be
-// written.
+// framesAt. Throws ReplayError when an output cannot be written or grows
+// past its bound.
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options);
 
 // The same with the inputs scheduled by `schedule`, for a script too long to

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "platform/base/cp866.h"
 #include "platform/base/png.h"
+#include "tools/replay/output_file.h"
 
 namespace quorvalent::replay {
 namespace {
@@ -105,7 +108,7 @@ void TraceWriter::writeLine(const std::string& line) {
                       " bytes; the run is stopped");
   }
   out_ << line << '\n';
-  if (!out_) throw ReplayError("cannot write the trace");
+  if (!out_) throw ReplayError("cannot write the trace: " + failureReason(out_));
 }
 
 void TraceWriter::writeFrame(int64_t t_ms, const char* suffix) {
@@ -113,9 +116,21 @@ void TraceWriter::writeFrame(int64_t t_ms, const char* suffix) {
   char name[64];
   std::snprintf(name, sizeof name, "/%06d-%lld%s.png", ++frames_, static_cast<long long>(t_ms),
                 suffix);
-  const std::string path = framesDir_ + name;
+  savePng(fb_, framesDir_ + name);
+}
+
+void TraceWriter::savePng(const FrameBuffer& fb, const std::string& path) {
   std::string error;
-  if (!writePng(fb_, path, error)) throw ReplayError("cannot write " + path + ": " + error);
+  if (!writePng(fb, path, error)) throw ReplayError("cannot write " + error);
+  std::error_code ec;
+  const uintmax_t bytes = std::filesystem::file_size(path, ec);
+  if (ec) throw ReplayError("cannot write " + path + ": " + ec.message());
+  frame_bytes_ += bytes;
+  if (frame_bytes_ > frame_limit_bytes_) {
+    std::filesystem::remove(path, ec);
+    throw ReplayError("the frames have reached their limit of " +
+                      std::to_string(frame_limit_bytes_) + " bytes; the run is stopped");
+  }
 }
 
 void TraceWriter::writeFramesAt(std::string dir, std::vector<int64_t> times_ms) {
@@ -129,9 +144,7 @@ void TraceWriter::writeFrameAt(int64_t at_ms) {
   if (!holding_) {
     throw ReplayError("no frame at or before " + std::to_string(at_ms) + " ms");
   }
-  const std::string path = framesAtDir_ + "/at-" + std::to_string(at_ms) + ".png";
-  std::string error;
-  if (!writePng(held_, path, error)) throw ReplayError("cannot write " + path + ": " + error);
+  savePng(held_, framesAtDir_ + "/at-" + std::to_string(at_ms) + ".png");
 }
 
 // Only a copy is kept at each frame: whether it is the one due at T shows

@@ -37,6 +37,9 @@ class TraceWriter final : public PlatformObserver {
   // A line that would take the trace past this many bytes stops the run
   // with a ReplayError.
   void limitBytes(uint64_t bytes) { limit_bytes_ = bytes; }
+  // The same for the frames' files together: the frame that would take them
+  // past it is not kept.
+  void limitFrameBytes(uint64_t bytes) { frame_limit_bytes_ = bytes; }
   // One frame for each time T, dir/at-T.png: the frame that writeFramesTo
   // would have written last at or before T (the last one of the run when it
   // ends earlier). Call finish() when the run has ended.
@@ -56,6 +59,7 @@ class TraceWriter final : public PlatformObserver {
   void takeFrame(int64_t t_ms, const char* suffix);
   void writeFrame(int64_t t_ms, const char* suffix);
   void writeFrameAt(int64_t at_ms);
+  void savePng(const FrameBuffer& fb, const std::string& path);
 
   std::ostream& out_;
   const GameState& state_;
@@ -64,6 +68,8 @@ class TraceWriter final : public PlatformObserver {
   int frames_ = 0;
   uint64_t written_bytes_ = 0;
   uint64_t limit_bytes_ = UINT64_MAX;
+  uint64_t frame_bytes_ = 0;
+  uint64_t frame_limit_bytes_ = UINT64_MAX;
   std::string framesAtDir_;
   std::vector<int64_t> framesAtDue_;  // still to write, latest first
   FrameBuffer held_;                  // the last frame taken while one is due

@@ -1,53 +1,107 @@
 // quorvalent-record: the game in its window, as players play it, with every
 // key it is given written down as a key script for quorvalent-replay.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "platform/sdl/sdl_backend.h"
 #include "program/program_run.h"
 #include "tools/record/key_recorder.h"
+#include "tools/record/output_path.h"
+#include "tools/replay/output_file.h"
+#include "tools/replay/printable.h"
 
 namespace {
 
+using quorvalent::replay::OutputFile;
+using quorvalent::replay::printable;
+
+// Our own failures: bad arguments, an output we must not or cannot write.
 constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
-    "usage: quorvalent-record OUT.keys\n"
+    "usage: quorvalent-record [--force] OUT.keys\n"
     "  Runs the game in a window, in the current directory, and writes every\n"
     "  key it is given to OUT.keys as a key script, with the seed the run drew.\n"
     "  quorvalent-replay OUT.keys --seed N --out DIR then plays the same game.\n"
-    "  Exits with the game's exit status.\n";
+    "  An existing OUT.keys is replaced only with --force; tennis.dat and the\n"
+    "  PrintScreen pictures, which the game writes, never are. Exits with the\n"
+    "  game's exit status, or 2 when OUT.keys cannot be written.\n";
+
+// Everything the tool says goes through here, with control bytes escaped.
+void say(std::string_view message) {
+  std::cerr << "quorvalent-record: " << printable(message) << '\n';
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+  say(message + " (see quorvalent-record --help)");
+  std::exit(kToolError);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::cout << kUsage;
-    return 0;
+  std::string path;
+  bool force = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "quorvalent-record (Quorvalent Tennis) " QT_VERSION "\n";
+      return 0;
+    } else if (arg == "--force") {
+      force = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      usageError("unknown option " + arg);
+    } else if (!path.empty()) {
+      usageError("only one script, please: '" + arg + "'");
+    } else if (arg.empty()) {
+      usageError("the script's name is empty");
+    } else {
+      path = arg;
+    }
   }
-  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
-    std::cerr << kUsage;
+  if (path.empty()) usageError("no script given to write");
+  if (const auto refused = quorvalent::record::refusedOutput(path, force)) {
+    say(*refused);
     return kToolError;
   }
-  const std::string path = argv[1];
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+
+  // A file that exists is replaced (--force) or, a device or a pipe, written
+  // as it is; a new one is made only if it is still not there.
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const int flags =
+      exists ? (S_ISREG(st.st_mode) ? O_TRUNC : 0) : (force ? O_CREAT | O_TRUNC : O_CREAT | O_EXCL);
+  OutputFile out(OutputFile::Pieces::kWholeFlushes);
+  if (!out.open(path, flags)) {
+    say("cannot create " + path + ": " + out.reason());
+    return kToolError;
+  }
+  // A script that cannot be begun is not worth a game.
+  out << "# quorvalent-record: the keys the game was given, in virtual milliseconds\n"
+      << std::flush;
   if (!out) {
-    std::cerr << "quorvalent-record: cannot create " << path << ": " << std::strerror(errno)
-              << '\n';
+    say("cannot write " + path + ": " + out.reason());
+    out.close();
+    if (!exists) ::unlink(path.c_str());
     return kToolError;
   }
-  out << "# quorvalent-record: the keys the game was given, in virtual milliseconds\n";
 
   const auto backend = quorvalent::makeSdlBackend();
   quorvalent::record::KeyRecorder recorder(*backend, out);
   const int status = quorvalent::runTennis(recorder);
 
-  out.close();
-  if (!out) {
-    std::cerr << "quorvalent-record: cannot write " << path << '\n';
+  if (!out.close()) {
+    say("cannot write " + path + ": " + out.reason() +
+        "; it holds the keys that came before, in whole lines");
     return kToolError;
   }
   return status;

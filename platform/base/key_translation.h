@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "platform/base/pc_key.h"
 
@@ -74,14 +72,5 @@ TranslatedKey translateKeyDown(int hid_usage, KeyMods mods);
 
 // The key of an ASCII letter (either case) or digit; 0 for other characters.
 int hidUsageForCharacter(char c);
-
-// A key by the name used in key scripts: "Enter", "Esc", "Tab", "Backspace",
-// "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Insert",
-// "Delete", "F1" .. "F12", "Space", "Minus", "Equals", "Pause", "Break" (the
-// Pause key: with Ctrl it breaks), a single letter (either case) or digit.
-// Other names are matched exactly.
-std::optional<int> hidUsageForName(std::string_view name);
-// The name hidUsageForName takes for a key (a letter in lower case), if any.
-std::optional<std::string_view> nameForHidUsage(int usage);
 
 }  // namespace quorvalent

@@ -11,6 +11,7 @@
 #include "platform/base/cp866.h"
 #include "platform/base/key_translation.h"
 #include "platform/base/utf8.h"
+#include "tools/replay/key_names.h"
 
 namespace quorvalent::replay {
 namespace {

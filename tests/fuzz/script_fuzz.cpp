@@ -1,12 +1,15 @@
 // The replay tool's script parser: any bytes give a script or errors naming
-// lines, and a script printed back parses to the same events.
+// lines, and a script printed back parses to the same events. The messages
+// the tool makes of the bytes hold no control characters.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "platform/base/utf8.h"
 #include "tests/fuzz/draw_check.h"
+#include "tools/replay/printable.h"
 #include "tools/replay/script.h"
 
 using namespace quorvalent;
@@ -19,6 +22,20 @@ bool sameEvents(const std::vector<ScriptEvent>& a, const std::vector<ScriptEvent
                     [](const ScriptEvent& x, const ScriptEvent& y) {
                       return x.at_ms == y.at_ms && x.isBreak == y.isBreak && x.key == y.key;
                     });
+}
+
+// What a message shows is UTF-8 without C0, DEL or C1 controls.
+void expectPrintable(std::string_view message) {
+  const std::string shown = printable(message);
+  for (std::size_t pos = 0; pos < shown.size();) {
+    char32_t cp = 0;
+    const std::size_t length = decodeUtf8(shown, pos, cp);
+    if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+      fuzz::fail("a message shows byte %02X at %zu: %s", static_cast<uint8_t>(shown[pos]), pos,
+                 shown.c_str());
+    }
+    pos += length;
+  }
 }
 
 }  // namespace
@@ -41,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         fuzz::fail("error \"%s\" names no line of the script", error.c_str());
       }
       previous = line;
+      expectPrintable(error);
     }
+    expectPrintable(text);
     return 0;
   }
   int64_t previous_ms = 0;

@@ -1,0 +1,120 @@
+#include "tools/replay/output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/support/test_files.h"
+#include "tools/replay/printable.h"
+
+namespace quorvalent::replay {
+namespace {
+
+using namespace test_support;
+
+struct PrintableCase {
+  const char* label;
+  std::string bytes;
+  std::string shown;
+};
+
+void PrintTo(const PrintableCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class Printable : public testing::TestWithParam<PrintableCase> {};
+
+TEST_P(Printable, ShowsControlBytesEscaped) {
+  EXPECT_EQ(printable(GetParam().bytes), GetParam().shown);
+}
+
+const PrintableCase kPrintableCases[] = {
+    {"PlainText", "line 3: unknown key name 'Entr'", "line 3: unknown key name 'Entr'"},
+    {"UnicodePassesThrough", "Аня \\ \"№\"", "Аня \\ \"№\""},
+    {"TitleAndClear", "\x1b]0;X\x07\x1b[2J", "\\x1B]0;X\\x07\\x1B[2J"},
+    {"NewlineTabNulAndDel", std::string("a\nb\tc\0d\x7f", 8), "a\\x0Ab\\x09c\\x00d\\x7F"},
+    {"C1ControlsInUtf8",
+     "\xc2\x9b"
+     "2J\xc2\x85",
+     "\\xC2\\x9B2J\\xC2\\x85"},
+    {"FirstPrintableAfterC1", "\xc2\xa0", "\xc2\xa0"},
+    {"BytesThatAreNotUtf8", "\x9b\xff\xc3", "\\x9B\\xFF\\xC3"},
+    {"AnOverlongSlash", "\xc0\xaf", "\\xC0\\xAF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, Printable, testing::ValuesIn(kPrintableCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The file may not grow past `bytes` until the guard goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+// As the recorder writes its script: a line at a time, each flushed.
+TEST(OutputFile, AFailedWriteLeavesTheWholeLinesBeforeIt) {
+  ScratchDir scratch("whole-lines");
+  const std::string path = (scratch / "out.keys").string();
+  OutputFile out(OutputFile::Pieces::kWholeFlushes);
+  ASSERT_TRUE(out.open(path, O_CREAT | O_EXCL));
+  {
+    const FileSizeLimit limit(25);
+    out << "0 Space\n" << std::flush;
+    out << "100 Space\n" << std::flush;
+    EXPECT_TRUE(out);
+    out << "200 \"Ann\" Enter\n" << std::flush;  // over the limit half-way
+    EXPECT_FALSE(out);
+    out << "300 Ctrl+Q\n" << std::flush;
+  }
+  EXPECT_FALSE(out.close());
+  EXPECT_EQ(out.reason(), "File too large");
+  EXPECT_EQ(readFile(path), "0 Space\n100 Space\n");
+}
+
+TEST(OutputFile, SaysWhyItCannotBeOpened) {
+  ScratchDir scratch("open");
+  OutputFile out;
+  EXPECT_FALSE(out.open((scratch / "no" / "such").string(), O_CREAT));
+  EXPECT_EQ(out.reason(), "No such file or directory");
+  EXPECT_FALSE(out);
+  writeFile(scratch / "taken", "mine");
+  OutputFile again;
+  EXPECT_FALSE(again.open((scratch / "taken").string(), O_CREAT | O_EXCL));
+  EXPECT_EQ(again.reason(), "File exists");
+  EXPECT_EQ(readFile(scratch / "taken"), "mine");
+}
+
+TEST(OutputFile, WritesEverythingOnClose) {
+  ScratchDir scratch("close");
+  const std::string path = (scratch / "trace").string();
+  const std::string line(1000, 'x');
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.open(path, O_CREAT | O_TRUNC));
+    for (int i = 0; i < 200; ++i) out << line << '\n';
+    EXPECT_TRUE(out.close());
+  }
+  EXPECT_EQ(readFile(path).size(), 200u * 1001u);
+}
+
+}  // namespace
+}  // namespace quorvalent::replay

@@ -22,20 +22,26 @@ APP_ID = "org.quorvalent.Tennis"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 DOC = "usr/share/doc/quorvalent-tennis/"
 
+# The key scripts of tools/replay/scripts/, which the manual pages name.
+EXAMPLE_SCRIPTS = ("menu-then-quit", "training", "two-player", "wall-game")
+
 # Everything a player's machine gets, as installed with the prefix /usr.
 EXPECTED = [
     "usr/games/quorvalent-tennis",
     "usr/games/quorvalent-tennis-launcher",
     "usr/bin/quorvalent-replay",
+    "usr/bin/quorvalent-record",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
     "usr/share/man/man6/quorvalent-tennis.6.gz",
     "usr/share/man/man6/quorvalent-tennis-launcher.6.gz",
     "usr/share/man/man1/quorvalent-replay.1.gz",
+    "usr/share/man/man1/quorvalent-record.1.gz",
     DOC + "README.md",
     DOC + "copyright",
     DOC + "changelog.gz",
-] + [f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES]
+] + [DOC + f"examples/{name}.keys" for name in EXAMPLE_SCRIPTS] + [
+    f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES]
 
 # The libraries the game is linked with, which the computed dependencies name.
 RUNTIME_LIBRARIES = ("libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6")
@@ -121,7 +127,8 @@ def main():
             c.check("<project_license>MIT</project_license>" in text,
                     "the metainfo names the game's licence")
 
-        for page in ("man6/quorvalent-tennis.6.gz", "man1/quorvalent-replay.1.gz"):
+        for page in ("man6/quorvalent-tennis.6.gz", "man1/quorvalent-replay.1.gz",
+                     "man1/quorvalent-record.1.gz"):
             file = path("usr/share/man/" + page)
             if os.path.exists(file):
                 r = run("man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", file,

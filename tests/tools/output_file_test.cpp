@@ -72,6 +72,9 @@ class FileSizeLimit {
 
 // As the recorder writes its script: a line at a time, each flushed.
 TEST(OutputFile, AFailedWriteLeavesTheWholeLinesBeforeIt) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "WebAssembly has no file size limit to fail a write with";
+#endif
   ScratchDir scratch("whole-lines");
   const std::string path = (scratch / "out.keys").string();
   OutputFile out(OutputFile::Pieces::kWholeFlushes);

@@ -73,14 +73,22 @@ Ran run(const fs::path& dir, const std::string& tool, const std::vector<std::str
 // A bound on the memory a tool may take. AddressSanitizer reserves more
 // address space than any such limit allows: there its own bound on one
 // allocation stands in.
+// Under Node, WebAssembly's own memory bound does.
 #if defined(__SANITIZE_ADDRESS__)
 const std::string kMemoryLimit = "export ASAN_OPTIONS=$ASAN_OPTIONS:max_allocation_size_mb=1000;";
+#elif defined(__EMSCRIPTEN__)
+const std::string kMemoryLimit = "";
 #else
 const std::string kMemoryLimit = "ulimit -v 1000000;";
 #endif
 
 const std::string kReplay = QT_REPLAY_TOOL;
+// Empty in a build without the SDL backend: its tests are skipped.
+#ifdef QT_RECORD_TOOL
 const std::string kRecord = QT_RECORD_TOOL;
+#else
+const std::string kRecord;
+#endif
 
 // The names in a directory, the ones this file's runner uses aside.
 std::vector<std::string> namesIn(const fs::path& dir) {
@@ -95,6 +103,7 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 TEST(ToolCommandLine, HelpAndVersionGoToStandardOutput) {
   ScratchDir scratch("help");
   for (const std::string& tool : {kReplay, kRecord}) {
+    if (tool.empty()) continue;
     const std::string name = fs::path(tool).filename().string();
     for (const char* help : {"--help", "-h"}) {
       const Ran ran = run(scratch.path(), tool, {help});
@@ -126,6 +135,7 @@ class ArgumentMistake : public testing::TestWithParam<Mistake> {};
 // One line naming --help, status 2, and nothing done.
 TEST_P(ArgumentMistake, IsOneLineNamingHelp) {
   const Mistake& m = GetParam();
+  if (m.tool.empty()) GTEST_SKIP() << "no recorder in this build";
   ScratchDir scratch("mistake");
   const std::string name = fs::path(m.tool).filename().string();
   const Ran ran = run(scratch.path(), m.tool, m.arguments);
@@ -191,6 +201,7 @@ class ToolProblem : public testing::TestWithParam<Problem> {};
 
 TEST_P(ToolProblem, IsReportedWithItsReason) {
   const Problem& p = GetParam();
+  if (p.tool.empty()) GTEST_SKIP() << "no recorder in this build";
   ScratchDir scratch(p.label);
   if (p.setUp) p.setUp(scratch.path());
   const Ran ran = run(scratch.path(), p.tool, p.arguments, p.before);
@@ -336,6 +347,7 @@ class RecorderRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(RecorderRefuses, AFileTheGameWritesOrOneThatExists) {
   const Refusal& r = GetParam();
+  if (kRecord.empty()) GTEST_SKIP() << "no recorder in this build";
   ScratchDir scratch(r.label);
   const fs::path dir = scratch.path();
   writeFile(dir / "tennis.dat", "Выиграл Ann\r\n");
@@ -383,6 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, RecorderRefuses, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RecorderOutput, ForceReplacesAFileThatExists) {
+  if (kRecord.empty()) GTEST_SKIP() << "no recorder in this build";
   ScratchDir scratch("force");
   writeFile(scratch / "taken.keys", "0 Ctrl+Q\n");
   // No display: the game cannot open its window, after the script is begun.

@@ -104,7 +104,7 @@ TEST(ToolCommandLine, HelpAndVersionGoToStandardOutput) {
   ScratchDir scratch("help");
   for (const std::string& tool : {kReplay, kRecord}) {
     if (tool.empty()) continue;
-    const std::string name = fs::path(tool).filename().string();
+    const std::string name = fs::path(tool).stem().string();
     for (const char* help : {"--help", "-h"}) {
       const Ran ran = run(scratch.path(), tool, {help});
       EXPECT_EQ(ran.status, 0) << name << ' ' << help;
@@ -126,7 +126,7 @@ struct Mistake {
 };
 
 void PrintTo(const Mistake& m, std::ostream* os) {
-  *os << fs::path(m.tool).filename().string();
+  *os << fs::path(m.tool).stem().string();
   for (const std::string& a : m.arguments) *os << " [" << a << ']';
 }
 
@@ -137,7 +137,7 @@ TEST_P(ArgumentMistake, IsOneLineNamingHelp) {
   const Mistake& m = GetParam();
   if (m.tool.empty()) GTEST_SKIP() << "no recorder in this build";
   ScratchDir scratch("mistake");
-  const std::string name = fs::path(m.tool).filename().string();
+  const std::string name = fs::path(m.tool).stem().string();
   const Ran ran = run(scratch.path(), m.tool, m.arguments);
   EXPECT_EQ(ran.status, 2);
   EXPECT_EQ(ran.out, "");
@@ -277,6 +277,8 @@ const Problem kProblems[] = {
      "quorvalent-replay: cannot read /dev/zero: it is larger than 64 MB, which no key script "
      "needs\n",
      kMemoryLimit},
+// Under Node the runtime reads no pipe on standard input for the program.
+#ifndef __EMSCRIPTEN__
     {"EndlessStandardInput",
      {},
      kReplay,
@@ -284,6 +286,7 @@ const Problem kProblems[] = {
      "quorvalent-replay: cannot read standard input: it is larger than 64 MB, which no key "
      "script needs\n",
      kMemoryLimit + " yes 0 Space |"},
+#endif
     // Bytes of a shared script or of a name cannot drive the terminal.
     {"EscapesInAScript",
      withScript("\x1b]0;X\x07\x1b[2J\n"),

@@ -215,6 +215,10 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(args.outDir, ec);
   if (!ec && ::chdir(args.outDir.c_str()) != 0) ec.assign(errno, std::generic_category());
+  // A file in the way says so in every build (libc++ would say it exists).
+  if (ec && fs::exists(args.outDir) && !fs::is_directory(args.outDir)) {
+    ec = std::make_error_code(std::errc::not_a_directory);
+  }
   if (ec) {
     say("cannot use " + args.outDir + " as the directory to run in: " + ec.message());
     return kToolError;

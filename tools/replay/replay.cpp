@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 void createDirectories(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
+  // A file in the way says so in every build (libc++ would say it exists).
+  if (ec && fs::exists(dir) && !fs::is_directory(dir)) {
+    ec = std::make_error_code(std::errc::not_a_directory);
+  }
   if (ec) throw ReplayError("cannot create " + dir.string() + ": " + ec.message());
 }
 

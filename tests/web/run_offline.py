@@ -13,6 +13,7 @@ Going offline is stopping the server, as a phone out of reach would find it.
 
 import argparse
 import os
+import re
 import shutil
 
 import harness
@@ -90,25 +91,29 @@ def check(args):
         driver.get(site.url + "tennis/")
         plays(case, "offline, at the folder's address")
 
-        # A new build on the server: the next visit plays it at once, and it
-        # is the one kept for later.
+        # A new build on the server, as the build writes one: the next visit,
+        # even in the same tab, plays it at once, and it is the one kept.
         with open(os.path.join(folder, "game.js"), "a") as f:
             f.write("\nwindow.qtBuild = 'next';\n")
+        index_path = os.path.join(folder, "index.html")
+        index = case.read(index_path, "r")
+        game_build = re.search(r'src="game\.js\?build=(\w+)"', index).group(1)
+        with open(index_path, "w") as f:
+            f.write(index.replace(game_build, "fedcba9876543210"))
         sw_js = case.read(sw_path, "r")
         with open(sw_path, "w") as f:
             f.write(sw_js.replace(first_hash, "0123456789abcdef"))
         site = Site(root, port)
-        # The next visit, in a tab of its own as a visit on another day
-        # would be (the tab's own memory may keep the scripts it ran).
-        old_tab = driver.current_window_handle
-        driver.switch_to.new_window("tab")
-        driver.switch_to.window(old_tab)
-        driver.close()
-        driver.switch_to.window(driver.window_handles[0])
         driver.get(case.url)
         plays(case, "of the new build")
         build = driver.execute_script("return window.qtBuild")
         case.check(build == "next", f"the visit after a new build plays the old one ({build})")
+        # (The new service worker fetches its own copy besides, without the build.)
+        fetched = [path for path, _ in site.requests
+                   if path.startswith("/tennis/game.") and "?" in path]
+        case.check(fetched == ["/tennis/game.js?build=fedcba9876543210",
+                               "/tennis/game.wasm?build=fedcba9876543210"],
+                   f"the new build's program was fetched as {fetched}")
         expected = sorted([other_cache, cache("0123456789abcdef")])
         wait_for(lambda: sorted(driver.execute_async_script(CACHES)) == expected,
                  15, "the new build's copy in place of the old one, the other copy's kept")

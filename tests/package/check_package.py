@@ -15,8 +15,10 @@ import os
 import re
 import struct
 import subprocess
-import sys
 import tempfile
+
+import harness
+from harness import Failure
 
 APP_ID = "org.quorvalent.Tennis"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
@@ -164,9 +166,9 @@ def main():
             r.stderr.strip()[-500:])
 
     print(f"package check: {c.passed} passed, {c.failed} failed")
-    return 1 if c.failed else 0
+    if c.failed:
+        raise Failure(f"{c.failed} of {c.passed + c.failed} checks failed")
 
 
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
-    sys.exit(main())
+    harness.main("package check", main)

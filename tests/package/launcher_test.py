@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+import harness
+from harness import Failure
+
 FAKE_GAME = """#!/bin/sh
 pwd > "$RECORD"
 echo "$#" >> "$RECORD"
@@ -74,7 +77,8 @@ def main():
         failures += in_use(os.path.join(links, "quorvalent-tennis-launcher"), tmp)
     for failure in failures:
         print("FAILED: " + failure)
-    return 1 if failures else 0
+    if failures:
+        raise Failure(f"{len(failures)} cases failed")
 
 
 KEPT = re.compile(r"tennis-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.dat")
@@ -213,4 +217,4 @@ def in_use(launcher, tmp):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    harness.main("package_launcher", main)

@@ -2,19 +2,19 @@
 
 namespace quorvalent {
 
-GateVerdict KeyGate::press(const KeyPress& press, InputSink& sink) {
-  if (press.key.action == KeyAction::kBreak) {
+GateVerdict KeyGate::press(const KeyPress& event, InputSink& sink) {
+  if (event.key.action == KeyAction::kBreak) {
     breakPressed(sink);
     return GateVerdict::kWake;
   }
   if (paused_) {
-    if (press.repeat || press.modifier) return GateVerdict::kHeld;
+    if (event.repeat || event.modifier) return GateVerdict::kHeld;
     paused_ = false;
     return GateVerdict::kWake;
   }
-  switch (press.key.action) {
+  switch (event.key.action) {
     case KeyAction::kKey:
-      deliver(press.key.key, sink);
+      deliver(event.key.key, sink);
       return GateVerdict::kWake;
     case KeyAction::kText:
       return GateVerdict::kText;
@@ -23,9 +23,9 @@ GateVerdict KeyGate::press(const KeyPress& press, InputSink& sink) {
       return GateVerdict::kSpent;
     // A held key toggles or saves once.
     case KeyAction::kFullscreen:
-      return press.repeat ? GateVerdict::kSpent : GateVerdict::kFullscreen;
+      return event.repeat ? GateVerdict::kSpent : GateVerdict::kFullscreen;
     case KeyAction::kScreenshot:
-      return press.repeat ? GateVerdict::kSpent : GateVerdict::kScreenshot;
+      return event.repeat ? GateVerdict::kSpent : GateVerdict::kScreenshot;
     case KeyAction::kNone:
     case KeyAction::kBreak:
       break;

@@ -32,7 +32,7 @@ enum class GateVerdict : uint8_t {
 // whether any did.
 class KeyGate {
  public:
-  GateVerdict press(const KeyPress& press, InputSink& sink);
+  GateVerdict press(const KeyPress& event, InputSink& sink);
   // A key press with no table behind it: a gamepad's button, a touch control.
   GateVerdict press(PcKey key, bool repeat, InputSink& sink) {
     return press({{KeyAction::kKey, key}, repeat}, sink);

@@ -38,8 +38,8 @@ void schedule(HeadlessBackend& backend, const ScriptEvent& event);
 // Runs the whole program on the headless backend with the scripted input and
 // writes outDir/trace.jsonl, console.txt, errors.txt, tennis.dat and, with
 // frames, frames/NNNNNN-T.png, and frames/at-T.png for each time of
-// framesAt. Throws ReplayError when an output cannot be written or grows
-// past its bound.
+// framesAt. Throws ReplayError (trace.h) when an output cannot be written
+// or grows past its bound.
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options);
 
 // The same with the inputs scheduled by `schedule`, for a script too long to

@@ -179,6 +179,9 @@ const Mistake kMistakes[] = {
     {kRecord, {"a.keys", "b.keys"}, "only one script, please: 'b.keys'"},
     {kRecord, {"--fast", "a.keys"}, "unknown option --fast"},
     {kRecord, {""}, "the script's name is empty"},
+    {kRecord,
+     {"-"},
+     "the game writes its closing lines on standard output: name a file for the script"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, ArgumentMistake, testing::ValuesIn(kMistakes));

@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--force") {
       force = true;
+    } else if (arg == "-") {
+      usageError(
+          "the game writes its closing lines on standard output: name a file for the script");
     } else if (arg.size() > 1 && arg[0] == '-') {
       usageError("unknown option " + arg);
     } else if (!path.empty()) {

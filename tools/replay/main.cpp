@@ -33,7 +33,7 @@ using namespace quorvalent::replay;
 // Our own failures: bad arguments, a bad script, an output we cannot write.
 constexpr int kToolError = 2;
 
-// Far more than any key script: a recorded hour of play is a few kilobytes.
+// Far more than any key script: a recorded hour of play is under a megabyte.
 // Only a mistake (a device, a pipe that never ends) comes near it.
 constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
 

@@ -26,6 +26,7 @@ constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
     "usage: quorvalent-record [--force] OUT.keys\n"
+    "       quorvalent-record --help | --version\n"
     "  Runs the game in a window, in the current directory, and writes every\n"
     "  key it is given to OUT.keys as a key script, with the seed the run drew.\n"
     "  quorvalent-replay OUT.keys --seed N --out DIR then plays the same game.\n"

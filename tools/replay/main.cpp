@@ -40,6 +40,7 @@ constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
 constexpr const char* kUsage =
     "usage: quorvalent-replay SCRIPT --out DIR [--seed N] [--frames] [--frame-at T]...\n"
     "                         [--until MS] [--max-trace-mb N] [--max-frames-mb N]\n"
+    "       quorvalent-replay --help | --version\n"
     "  Runs the game headless with the keys of SCRIPT (- for standard input),\n"
     "  in DIR as its current directory, and writes DIR/trace.jsonl,\n"
     "  DIR/console.txt, DIR/errors.txt, DIR/tennis.dat and, with --frames,\n"

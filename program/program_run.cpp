@@ -7,6 +7,7 @@ namespace quorvalent {
 ProgramRun::ProgramRun(Backend& backend, const RunOptions& options)
     : platform(backend), program(platform) {
   program.resultsLogPath = options.resultsLogPath;
+  platform.keepTextScreen(options.closingScreen);
 }
 
 int ProgramRun::run() {
@@ -15,6 +16,8 @@ int ProgramRun::run() {
   } catch (const ProgramExit& exit) {
     return exit.status;
   }
+  // A run that ended as it should: its closing lines stay until dismissed.
+  platform.holdTextScreen();
   return program.exitStatus();
 }
 

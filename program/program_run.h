@@ -12,6 +12,9 @@ struct RunOptions {
   // Where the results log is created: the current directory unless a tool
   // or a test says otherwise.
   std::string resultsLogPath = "tennis.dat";
+  // After leaving, the closing lines stay on the text screen in the window
+  // until the player dismisses it (for a run without a terminal).
+  bool closingScreen = false;
 };
 
 // The program on a backend, from start to exit: the one way the game, the

@@ -45,6 +45,9 @@ class Backend {
   virtual void waitForInput(const FrameBuffer& fb, InputSink& sink) = 0;
   // Blocks until nowMs() >= deadline_ms, showing the screen and taking input.
   virtual void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) = 0;
+  // The run is over: shows fb until the player dismisses it with a key, a
+  // click or the window's close. Without a player there, returns at once.
+  virtual void holdScreen(const FrameBuffer& /*fb*/) {}
 
   // Starts a continuous square wave; 0 stops it.
   virtual void setTone(int freq_hz) = 0;

@@ -1,6 +1,7 @@
 // The text console: the cursor, line input with echo, and output lines.
 #include "platform/facade/console.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/base/cp866.h"
@@ -9,7 +10,6 @@ namespace quorvalent {
 namespace {
 
 constexpr int kTextColor = kLightGray;  // as the console was found
-constexpr int kColumns = 80;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 
@@ -20,11 +20,25 @@ void TextConsole::setCursor(int column, int row) {
   row_ = row;
 }
 
-void TextConsole::echo(uint8_t cp866) {
-  if (screenShown_) {
-    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, cp866, kTextColor,
+void TextConsole::showTextScreen() {
+  textScreen_ = true;
+  screenShown_ = false;
+  cells_.fill(' ');
+  fb_.clear();
+}
+
+void TextConsole::drawCell(int column, int row, uint8_t cp866) {
+  if (textScreen_ && row >= 1 && row <= kTextRows && column >= 1 && column <= kColumns) {
+    cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] = cp866;
+  }
+  if (screenShown_ || textScreen_) {
+    fb_.drawConsoleCell((column - 1) * kCellWidth, (row - 1) * kCellHeight, cp866, kTextColor,
                         kBlack);
   }
+}
+
+void TextConsole::echo(uint8_t cp866) {
+  drawCell(column_, row_, cp866);
   if (++column_ > kColumns) newLine();
 }
 
@@ -35,15 +49,23 @@ void TextConsole::unecho() {
     column_ = kColumns;
     --row_;
   }
-  if (screenShown_) {
-    fb_.drawConsoleCell((column_ - 1) * kCellWidth, (row_ - 1) * kCellHeight, ' ', kTextColor,
-                        kBlack);
-  }
+  drawCell(column_, row_, ' ');
 }
 
 void TextConsole::newLine() {
   column_ = 1;
-  ++row_;
+  if (!textScreen_ || row_ < kTextRows) {
+    ++row_;
+    return;
+  }
+  // Past the last row the text screen scrolls up by one.
+  std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kColumns, cells_.end(), ' ');
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      drawCell(column, row, cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]);
+    }
+  }
 }
 
 LineText TextConsole::readLine(int max, KeySource& keys) {
@@ -101,6 +123,10 @@ void TextConsole::writeBreak() {
 }
 
 void TextConsole::writeLine(std::string_view cp866) {
+  if (textScreen_) {
+    for (char byte : cp866) echo(static_cast<uint8_t>(byte));
+    newLine();
+  }
   std::string line = utf8FromCp866(cp866);
   line += "\r\n";
   backend_.writeConsole(line);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,6 +34,10 @@ class TextConsole {
 
   // Echoes are drawn only while the screen is shown.
   void setScreenShown(bool shown) { screenShown_ = shown; }
+  // The text screen in place of the graphics one, empty: 80x25 cells from
+  // the top left of fb, on which echoes and lines are drawn from now on,
+  // scrolling up past the last row.
+  void showTextScreen();
   void setCursor(int column, int row);
   LineText readLine(int max, KeySource& keys);
   // A line (code page 866) on standard output, ended by CR LF.
@@ -44,10 +49,17 @@ class TextConsole {
   void echo(uint8_t cp866);
   void unecho();
   void newLine();
+  void drawCell(int column, int row, uint8_t cp866);
+
+  static constexpr int kColumns = 80;
+  static constexpr int kTextRows = 25;
 
   Backend& backend_;
   FrameBuffer& fb_;
   bool screenShown_ = false;
+  bool textScreen_ = false;
+  // What the text screen holds, kept for scrolling.
+  std::array<uint8_t, kColumns * kTextRows> cells_{};
   int column_ = 1;
   int row_ = 1;
   LineText previousLine_;

@@ -12,7 +12,7 @@ constexpr int kHighestSilentTone_hz = 18;
 Platform::Platform(Backend& backend) : backend_(backend) {}
 
 Platform::~Platform() {
-  if (graphicsOpen_) backend_.closeScreen();
+  if (graphicsOpen_ || textScreenOpen_) backend_.closeScreen();
   backend_.setTone(0);
 }
 
@@ -24,10 +24,19 @@ void Platform::InitGraph() {
 }
 
 void Platform::CloseGraph() {
-  if (graphicsOpen_) backend_.closeScreen();
-  graphicsOpen_ = false;
   console_.setScreenShown(false);
   console_.setCursor(1, 1);
+  if (graphicsOpen_ && keepTextScreen_) {
+    console_.showTextScreen();
+    textScreenOpen_ = true;
+  } else if (graphicsOpen_) {
+    backend_.closeScreen();
+  }
+  graphicsOpen_ = false;
+}
+
+void Platform::holdTextScreen() {
+  if (textScreenOpen_) backend_.holdScreen(fb_);
 }
 
 void Platform::requireGraphics() {

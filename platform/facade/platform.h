@@ -40,6 +40,12 @@ class Platform final : private InputSink, private KeySource {
   // Graphics screen. Drawing before a successful InitGraph ends the run.
   void InitGraph();
   void CloseGraph();
+  // With keep set, CloseGraph leaves the screen open on the text screen,
+  // which then shows the console's lines as the PC's screen did.
+  void keepTextScreen(bool keep) { keepTextScreen_ = keep; }
+  // Shows the text screen until the player dismisses it; returns at once
+  // when there is none.
+  void holdTextScreen();
   void ClearViewPort();
   void SetColor(int color);
   void SetFillStyle(int pattern, int color);
@@ -93,6 +99,8 @@ class Platform final : private InputSink, private KeySource {
   KeyQueue keys_;
   Pcg32 random_;
   bool graphicsOpen_ = false;
+  bool keepTextScreen_ = false;
+  bool textScreenOpen_ = false;
   bool breakPending_ = false;
   bool lastPollEmpty_ = false;
   int64_t lastPollMs_ = 0;

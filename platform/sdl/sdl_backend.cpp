@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,6 +31,23 @@ constexpr int kForever = -1;
 bool isInvisibleDriver(const char* driver) {
   return driver != nullptr &&
          (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+bool isModifierKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool driverRequested(const char* driver) {
@@ -68,6 +86,7 @@ class SdlBackendImpl final : public SdlBackend {
   void poll(const FrameBuffer& fb, InputSink& sink) override { service(0, fb, sink); }
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
+  void holdScreen(const FrameBuffer& fb) override;
   void setTone(int freq_hz) override {
     if (!speaker_.setTone(freq_hz)) {
       reportError("the sound device did not open again; the game plays silently");
@@ -84,6 +103,7 @@ class SdlBackendImpl final : public SdlBackend {
   bool audioDeviceOpen() const override { return speaker_.deviceOpen(); }
   std::string driverNames() const override;
   WindowSnapshot snapshot() override { return screen_.snapshot(); }
+  void setWindowIdentity(WindowIdentity identity) override { identity_ = std::move(identity); }
 
  protected:
   void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
@@ -107,6 +127,7 @@ class SdlBackendImpl final : public SdlBackend {
   SdlKeyboard keyboard_{gate_};
   SdlSpeaker speaker_;
   std::string consoleFailure_;  // the first write to standard output that failed
+  WindowIdentity identity_;
 };
 
 SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
@@ -132,6 +153,11 @@ int64_t SdlBackendImpl::nowUs() {
 bool SdlBackendImpl::openScreen(std::string& error) {
   if (screen_.isOpen()) return true;
   forgiveSendsToGoneWindows();
+  if (!identity_.windowClass.empty()) {
+    // Read by SDL's X11 and Wayland drivers as they start.
+    setenv("SDL_VIDEO_X11_WMCLASS", identity_.windowClass.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", identity_.windowClass.c_str(), 0);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = "cannot start SDL's video: ";
     error += SDL_GetError();
@@ -148,6 +174,14 @@ bool SdlBackendImpl::openScreen(std::string& error) {
   if (!screen_.open(error)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
+  }
+  const int side = identity_.iconSize;
+  if (side > 0 && identity_.iconArgb.size() == static_cast<std::size_t>(side) * side) {
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            identity_.iconArgb.data(), side, side, 32, side * 4, SDL_PIXELFORMAT_ARGB8888)) {
+      SDL_SetWindowIcon(screen_.window(), icon);
+      SDL_FreeSurface(icon);
+    }
   }
   // Only keys, text and the window's own events wake a wait.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
@@ -197,6 +231,38 @@ void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSin
       service(static_cast<int>(std::min<int64_t>((left_us - 1000) / 1000, INT32_MAX)), fb, sink);
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(left_us));
+    }
+  }
+}
+
+void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
+  if (!screen_.isOpen()) return;
+  speaker_.close();  // nothing sounds any more
+  struct : InputSink {
+    void keyPressed(PcKey) override {}
+    void breakPressed() override {}
+  } nothing;
+  SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_ENABLE);
+  for (;;) {
+    screen_.present(fb);
+    if (signals_.take()) return;
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event)) return;
+    switch (event.type) {
+      case SDL_QUIT:
+      case SDL_MOUSEBUTTONDOWN:
+        return;
+      case SDL_KEYDOWN:
+        // A key still held from the game repeats, and Ctrl or Shift alone
+        // is no key pressed.
+        if (event.key.repeat == 0 && !isModifierKey(event.key.keysym.sym)) return;
+        break;
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT:
+        break;
+      default:
+        handle(event, fb, nothing);  // the window's own events
+        break;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/real_clock_backend.h"
 #include "platform/sdl/present_path.h"
@@ -15,6 +16,16 @@ namespace quorvalent {
 // this header.
 class SdlBackend : public RealClockBackend {
  public:
+  // What the desktop knows the window by: its class (X11's WM_CLASS,
+  // Wayland's app id; SDL's own variables for them win) and its icon, size x
+  // size pixels as 0xAARRGGBB. Taken when the screen opens.
+  struct WindowIdentity {
+    std::string windowClass;
+    int iconSize = 0;
+    std::vector<uint32_t> iconArgb;
+  };
+  virtual void setWindowIdentity(WindowIdentity identity) = 0;
+
   // For tests and the benchmark.
   virtual PresentCounts presentCounts() const = 0;
   // Blocking waits that ended at their time limit rather than with an event.

@@ -28,6 +28,7 @@ class SdlScreen {
   bool open(std::string& error);
   void close();
   bool isOpen() const { return window_ != nullptr; }
+  SDL_Window* window() const { return window_; }
 
   // Shows what changed in the framebuffer, or everything after redrawAll().
   void present(const FrameBuffer& fb);

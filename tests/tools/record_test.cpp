@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/paced_backend.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
 #include "program/program_run.h"
@@ -84,15 +85,21 @@ struct RunOutputs {
 };
 
 // The whole program through the recorder, with the player's keys of script
-// (at real times); returns the run and the script the recorder wrote.
-RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& recorded) {
+// (at real times, made 1/speed as far apart at a faster pace); returns the
+// run and the script the recorder wrote.
+RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& recorded,
+                     int speed = 1) {
   HeadlessBackend keys(seed);
   const replay::ParsedScript parsed = replay::parseScript(script);
   EXPECT_TRUE(parsed.ok());
-  for (const ScriptEvent& event : parsed.events) replay::schedule(keys, event);
+  for (ScriptEvent event : parsed.events) {
+    event.at_ms /= speed;
+    replay::schedule(keys, event);
+  }
   RealisticBackend real(keys);
+  PacedBackend paced(real, speed);
   std::ostringstream out;
-  KeyRecorder recorder(real, out);
+  KeyRecorder recorder(paced, out);
   ScratchDir dir("record");
   std::ostringstream trace;
   RunOutputs run;
@@ -177,6 +184,21 @@ TEST_P(RecordTest, TheRecordedScriptReplaysTheSameRun) {
   // Times included: the program waited, read and drew the same in both.
   EXPECT_EQ(replayed.trace, real.trace) << recorded;
   EXPECT_NE(real.trace.find("\"delayMs\""), std::string::npos);
+}
+
+// Played at four times the pace, the script keeps the game's own times, so
+// the replay (whose clock knows no speed) makes the same calls with the same
+// state, and so draws the same last frame.
+TEST_P(RecordTest, AGameRecordedAtSpeed4ReplaysTheSame) {
+  const Session& session = GetParam();
+  std::string recorded;
+  const RunOutputs real = recordRun(session.keys, session.seed, recorded, 4);
+  const RunOutputs replayed = replayRun(recorded, session.seed);
+  EXPECT_EQ(replayed.status, real.status);
+  EXPECT_EQ(replayed.console, real.console);
+  EXPECT_EQ(replayed.log, real.log);
+  EXPECT_EQ(replayed.trace, real.trace) << recorded;
+  EXPECT_NE(real.trace.find("\"delayMs\", \"ms\": 500"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, RecordTest, testing::ValuesIn(kSessions),

@@ -56,4 +56,21 @@ void drawIcon(FrameBuffer& fb, int size) {
   }
 }
 
+std::vector<uint32_t> iconArgb(int size) {
+  FrameBuffer fb;
+  drawIcon(fb, size);
+  std::vector<uint32_t> argb;
+  argb.reserve(static_cast<std::size_t>(size) * size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const uint8_t index = fb.pixel(x, y);
+      const Rgb& rgb = kPalette[index & 15];
+      argb.push_back(index == kIconTransparent
+                         ? 0u
+                         : 0xFF000000u | uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b);
+    }
+  }
+  return argb;
+}
+
 }  // namespace quorvalent

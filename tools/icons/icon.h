@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/base/framebuffer.h"
 
 namespace quorvalent {
@@ -14,5 +17,9 @@ inline constexpr int kIconTransparent = kMagenta;
 // from above, with the net, both rackets and the ball. Each size is drawn
 // afresh with the screen's own shapes, so every edge lands on a whole pixel.
 void drawIcon(FrameBuffer& fb, int size);
+
+// The same icon as size x size pixels 0xAARRGGBB, see-through where it is
+// kIconTransparent: what a window shows as its icon.
+std::vector<uint32_t> iconArgb(int size);
 
 }  // namespace quorvalent

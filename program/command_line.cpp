@@ -1,0 +1,111 @@
+// The game's command line: a few options whose defaults are the game as it
+// has always been.
+#include "program/command_line.h"
+
+#include <charconv>
+
+namespace quorvalent {
+namespace {
+
+constexpr std::string_view kName = "quorvalent-tennis";
+// An argument is quoted back at most this long, so a mistake stays one line.
+constexpr std::size_t kLongestQuoted = 40;
+
+// The argument as it can be shown on one line: control bytes escaped.
+std::string quoted(std::string_view arg) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "\"";
+  for (std::size_t i = 0; i < arg.size() && i < kLongestQuoted; ++i) {
+    const auto byte = static_cast<unsigned char>(arg[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
+      text += '\\';
+      if (byte == '"' || byte == '\\') {
+        text += static_cast<char>(byte);
+      } else {
+        text += 'x';
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+      }
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  if (arg.size() > kLongestQuoted) text += "...";
+  return text + '"';
+}
+
+CommandLine mistake(std::string what) {
+  CommandLine line;
+  line.action = CommandLine::Action::kMistake;
+  line.mistake = std::string(kName) + ": " + what + " (see " + std::string(kName) + " --help)";
+  return line;
+}
+
+bool parseSpeed(std::string_view text, int& speed) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+  if (value < kLowestSpeed || value > kHighestSpeed) return false;
+  speed = value;
+  return true;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> args) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      line.action = CommandLine::Action::kHelp;
+      return line;
+    }
+    if (arg == "--version") {
+      line.action = CommandLine::Action::kVersion;
+      return line;
+    }
+    if (arg == "--closing-screen") {
+      line.closingScreen = true;
+    } else if (arg == "--speed" || arg.starts_with("--speed=")) {
+      std::string_view value;
+      if (arg == "--speed") {
+        if (i + 1 == args.size()) return mistake("--speed needs a number from 1 to 4");
+        value = args[++i];
+      } else {
+        value = arg.substr(std::string_view("--speed=").size());
+      }
+      if (!parseSpeed(value, line.speed)) {
+        return mistake("the speed must be a whole number from 1 to 4, not " + quoted(value));
+      }
+    } else if (arg.starts_with("-")) {
+      return mistake("unknown option " + quoted(arg));
+    } else {
+      return mistake("unexpected argument " + quoted(arg) + "; the game takes only options");
+    }
+  }
+  return line;
+}
+
+std::string usageText() {
+  return "usage: quorvalent-tennis [--speed N] [--closing-screen]\n"
+         "  Quorvalent Tennis in a window, for one or two players at one keyboard;\n"
+         "  the results go to tennis.dat in the current directory.\n"
+         "\n"
+         "  --speed N         every wait lasts 1/N of its time, N from 1 (the\n"
+         "                    original pace, one frame every half second, the\n"
+         "                    default) to 4 (a frame every eighth of a second)\n"
+         "  --closing-screen  after Ctrl+Q the closing lines stay in the window\n"
+         "                    until a key, a click or the window's close\n"
+         "  --help            this text\n"
+         "  --version         the game's version\n"
+         "\n"
+         "Exit status: 0 after Ctrl+Q; 1 when the screen or tennis.dat cannot be\n"
+         "opened or written; 2 for a mistake on the command line; 255 after\n"
+         "Ctrl+Break, a closed window, Ctrl+C or SIGTERM.\n";
+}
+
+std::string versionText() {
+  return "Quorvalent Tennis " QT_VERSION "\n";
+}
+
+}  // namespace quorvalent

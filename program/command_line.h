@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorvalent {
+
+inline constexpr int kLowestSpeed = 1;
+inline constexpr int kHighestSpeed = 4;
+inline constexpr int kExitUsage = 2;
+
+// What the game's command line asks for; without arguments, the game as it
+// has always been.
+struct CommandLine {
+  enum class Action { kPlay, kHelp, kVersion, kMistake };
+  Action action = Action::kPlay;
+  // Every wait of the game lasts 1/speed of its time: frames, tones, delays.
+  int speed = kLowestSpeed;
+  // The closing lines stay in the window until dismissed (RunOptions).
+  bool closingScreen = false;
+  // For a mistake: one line for standard error, without its line end.
+  std::string mistake;
+};
+
+// The arguments after the program's name, read in order; --help, --version
+// or the first mistake decides.
+CommandLine parseCommandLine(std::span<const std::string_view> args);
+
+// What --help and --version print on standard output.
+std::string usageText();
+std::string versionText();
+
+}  // namespace quorvalent

@@ -1,0 +1,95 @@
+#include "program/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvalent {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<std::string_view> args) {
+  return parseCommandLine(args);
+}
+
+struct Good {
+  std::vector<std::string_view> args;
+  Action action;
+  int speed;
+  bool closingScreen;
+};
+
+const Good kGood[] = {
+    {{}, Action::kPlay, 1, false},
+    {{"--speed", "4"}, Action::kPlay, 4, false},
+    {{"--speed=2"}, Action::kPlay, 2, false},
+    {{"--speed", "1", "--closing-screen"}, Action::kPlay, 1, true},
+    {{"--closing-screen", "--speed=3", "--speed", "4"}, Action::kPlay, 4, true},  // the last wins
+    {{"--help"}, Action::kHelp, 1, false},
+    {{"-h"}, Action::kHelp, 1, false},
+    {{"--version"}, Action::kVersion, 1, false},
+    {{"--speed", "2", "--help", "--bogus"}, Action::kHelp, 2, false},  // read in order
+};
+
+TEST(CommandLine, ReadsTheOptions) {
+  for (const Good& c : kGood) {
+    const CommandLine line = parse(c.args);
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.args.begin(), c.args.end())));
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.speed, c.speed);
+    EXPECT_EQ(line.closingScreen, c.closingScreen);
+    EXPECT_EQ(line.mistake, "");
+  }
+}
+
+// Every mistake is one line that names --help.
+struct Mistake {
+  std::vector<std::string_view> args;
+  const char* line;
+};
+
+const Mistake kMistakes[] = {
+    {{"--bogus"}, "unknown option \"--bogus\""},
+    {{"-x"}, "unknown option \"-x\""},
+    {{"--speed"}, "--speed needs a number from 1 to 4"},
+    {{"--speed", "0"}, "the speed must be a whole number from 1 to 4, not \"0\""},
+    {{"--speed", "5"}, "the speed must be a whole number from 1 to 4, not \"5\""},
+    {{"--speed", "-1"}, "the speed must be a whole number from 1 to 4, not \"-1\""},
+    {{"--speed", "2.5"}, "the speed must be a whole number from 1 to 4, not \"2.5\""},
+    {{"--speed", " 2"}, "the speed must be a whole number from 1 to 4, not \" 2\""},
+    {{"--speed="}, "the speed must be a whole number from 1 to 4, not \"\""},
+    {{"--speed=99999999999999999999"},
+     "the speed must be a whole number from 1 to 4, not \"99999999999999999999\""},
+    {{"--Speed=2"}, "unknown option \"--Speed=2\""},
+    {{"tennis.dat"}, "unexpected argument \"tennis.dat\"; the game takes only options"},
+    {{""}, "unexpected argument \"\"; the game takes only options"},
+    {{"--closing-screen", "x"}, "unexpected argument \"x\"; the game takes only options"},
+    {{"--bad\x1b[2J\nline"}, "unknown option \"--bad\\x1b[2J\\x0aline\""},
+    {{"--\"quoted\\\""}, "unknown option \"--\\\"quoted\\\\\\\"\""},
+    {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+     "unknown option \"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""},
+    {{"--bogus", "--help"}, "unknown option \"--bogus\""},
+};
+
+TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
+  for (const Mistake& c : kMistakes) {
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, Action::kMistake) << c.line;
+    EXPECT_EQ(line.mistake,
+              std::string("quorvalent-tennis: ") + c.line + " (see quorvalent-tennis --help)");
+    EXPECT_EQ(line.mistake.find('\n'), std::string::npos) << c.line;
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndVersionTheVersion) {
+  const std::string usage = usageText();
+  for (const char* option : {"--speed N", "--closing-screen", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(versionText(), "Quorvalent Tennis " QT_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace quorvalent

@@ -38,6 +38,8 @@ LIGHT_GREY = PALETTE[7]
 CREDITS = ["Quorvalent Tennis", "Thanks for playing!"]
 SPEED = 4
 SCREEN_W, SCREEN_H = 640, 480
+# What a frame may take beyond its share of the virtual time, on the wall clock.
+LATE_PER_FRAME_MS = 15
 
 
 # --- the text screen, drawn here from the console font itself ---------------
@@ -219,10 +221,13 @@ def case_speed(args):
     frame_ms = (shortest + longest) / 2 / (virtual_ms / 500)
     log(f"beep to point tone: {shortest:.0f} to {longest:.0f} ms over {delays} delays, "
         f"expected {expected:.0f} ms; {frame_ms:.1f} ms a frame")
-    # Never early; late by at most the platform's 2 ms a delay, and the measure's few ms.
-    case.check(longest >= expected and shortest <= expected + 2 * delays + 20,
+    # Never early. Late by what each frame's drawing and presenting add to its
+    # hold (nothing on the virtual clock): a few ms a frame on a loaded
+    # machine, far from the 42 ms a frame more that speed 3 would take.
+    late_ms = LATE_PER_FRAME_MS * delays
+    case.check(longest >= expected and shortest <= expected + late_ms,
                f"beep to point tone took {shortest:.0f} to {longest:.0f} ms, expected "
-               f"{expected:.0f} ms ({virtual_ms} ms at speed 1) + up to {2 * delays} ms late")
+               f"{expected:.0f} ms ({virtual_ms} ms at speed 1) + up to {late_ms} ms late")
     case.finish()
 
 

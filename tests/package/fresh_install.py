@@ -8,7 +8,8 @@ In a copy of a minimal Debian 12 (debootstrap --variant=minbase, made once and
 kept in the cache directory) this checks that `apt-get install ./DEB` pulls
 the runtime libraries, that the desktop entry's Exec line, run as a plain user
 in the home directory, opens the game's window in an Xvfb of the host, that
-Ctrl+Q at the menu ends it with status 0 and tennis.dat lies in the launcher's
+Ctrl+Q at the menu and a key on the closing screen end it with status 0 and
+tennis.dat lies in the launcher's
 directory, and that `apt-get remove` leaves nothing of the package behind.
 
 It needs root (debootstrap, chroot, mounts) and a reachable Debian mirror; if
@@ -174,6 +175,11 @@ def play_from_the_menu(box, work):
             game.wait_menu()
             log("the menu is up; Ctrl+Q")
             game.key("ctrl+q")
+            # The launcher asks for the closing screen: the lines stay until a key.
+            wait_for(lambda: not any(game.screenshot().pixel(x, 205) != (0, 0, 0)
+                                     for x in range(200, 420)), 10, "the closing screen")
+            log("the closing screen is up; a key")
+            game.key("space")
             status = game.wait_exit(20)
         finally:
             game.stop()

@@ -5,8 +5,9 @@ the earlier runs' results it keeps there.
     launcher_test.py LAUNCHER
 
 A stand-in game beside a copy of the launcher records its current directory
-and its arguments, for each case of HOME and XDG_DATA_HOME, and then writes
-tennis.dat afresh as the game does.
+and its arguments (the closing screen asked for: there is no terminal), for
+each case of HOME and XDG_DATA_HOME, and then writes tennis.dat afresh as the
+game does.
 """
 
 import errno
@@ -24,7 +25,7 @@ from harness import Failure
 
 FAKE_GAME = """#!/bin/sh
 pwd > "$RECORD"
-echo "$#" >> "$RECORD"
+echo "$*" >> "$RECORD"
 printf '%s' "$RESULTS" > tennis.dat
 """
 
@@ -64,10 +65,10 @@ def main():
             result = subprocess.run([os.path.join(links, "quorvalent-tennis-launcher")],
                                     cwd=tmp, env=env, capture_output=True, text=True, timeout=30)
             lines = open(record).read().split("\n") if os.path.exists(record) else []
-            if result.returncode != 0 or lines[:2] != [expected, "0"]:
+            if result.returncode != 0 or lines[:2] != [expected, "--closing-screen"]:
                 failures.append(f"{name}: status {result.returncode}, ran in {lines[:1]} with "
-                                f"{lines[1:2]} arguments, expected {expected} and none; "
-                                f"{result.stderr.strip()}")
+                                f"arguments {lines[1:2]}, expected {expected} and the "
+                                f"closing screen; {result.stderr.strip()}")
             else:
                 print(f"ok: {name}: the game runs in {expected}")
             if os.path.exists(record):

@@ -19,7 +19,7 @@ GateVerdict KeyGate::press(const KeyPress& event, InputSink& sink) {
     case KeyAction::kText:
       return GateVerdict::kText;
     case KeyAction::kPause:
-      paused_ = true;
+      paused_ = !broken_;
       return GateVerdict::kSpent;
     // A held key toggles or saves once.
     case KeyAction::kFullscreen:
@@ -39,6 +39,7 @@ void KeyGate::typed(PcKey key, InputSink& sink) {
 
 void KeyGate::breakPressed(InputSink& sink) {
   paused_ = false;
+  broken_ = true;
   sink.breakPressed();
   ++delivered_;
 }

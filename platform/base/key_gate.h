@@ -39,7 +39,8 @@ class KeyGate {
   }
   // A character of the layout's text (after press() said kText); none while paused.
   void typed(PcKey key, InputSink& sink);
-  // Break from outside the keys: a signal, the window closed. Ends a pause too.
+  // Break from outside the keys: a signal, the window closed. Ends a pause
+  // too, and no pause begins after it: the run ends at its next key read.
   void breakPressed(InputSink& sink);
   // A new screen: no pause.
   void reset() { paused_ = false; }
@@ -52,6 +53,7 @@ class KeyGate {
   void deliver(PcKey key, InputSink& sink);
 
   bool paused_ = false;
+  bool broken_ = false;  // a break has gone through
   uint64_t delivered_ = 0;
 };
 

@@ -92,6 +92,12 @@ const GateCase kCases[] = {
      "<break>a",
      2,
      false},
+    // The run is ending: a Pause queued behind a signal must not hold it for ever.
+    {"NoPauseAfterABreak",
+     {outsideBreak(), action(A::kPause, V::kSpent), key('a')},
+     "<break>a",
+     2,
+     false},
     {"WindowKeysStayWithTheWindowOncePerPress",
      {action(A::kFullscreen, V::kFullscreen), action(A::kFullscreen, V::kSpent, true),
       action(A::kScreenshot, V::kScreenshot), action(A::kScreenshot, V::kSpent, true)},

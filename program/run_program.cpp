@@ -60,19 +60,27 @@ void TennisProgram::RunProgram() {
     return;
   }
 
-  platform.InitGraph();
-  ShowLogo();
-  platform.readKey();
-  AskNames();
+  bool screenLost = false;
+  try {
+    platform.InitGraph();
+    ShowLogo();
+    platform.readKey();
+    AskNames();
 
-  do {
-    gamePlayed_ = false;
-    ShowMenu();
-    RecordResult();
-    // ShowMenu resets the scores and rackets as the next pass begins. The
-    // command in force when the pass ends decides, so Ctrl+Q pressed during
-    // a game that ran to 15 points also ends the run.
-  } while (state.command != kCtrlQKey);
+    do {
+      gamePlayed_ = false;
+      ShowMenu();
+      RecordResult();
+      // ShowMenu resets the scores and rackets as the next pass begins. The
+      // command in force when the pass ends decides, so Ctrl+Q pressed during
+      // a game that ran to 15 points also ends the run.
+    } while (state.command != kCtrlQKey);
+  } catch (const ScreenLost& lost) {
+    // Nothing can be shown or typed any more: the run ends as after Ctrl+Q,
+    // with every finished game logged (the one cut short is not), saying why.
+    platform.reportError(lost.reason + "; the game ends");
+    screenLost = true;
+  }
 
   if (!state.resultsLog->close(error) && !logFailed_) {
     reportLogFailure(platform, resultsLogPath, "cannot close", error);
@@ -93,7 +101,7 @@ void TennisProgram::RunProgram() {
   if (!consoleFailure.empty()) {
     platform.reportError("cannot write the closing lines to standard output: " + consoleFailure);
   }
-  exitStatus_ = logFailed_ || !consoleFailure.empty() ? 1 : 0;
+  exitStatus_ = logFailed_ || !consoleFailure.empty() || screenLost ? 1 : 0;
 }
 
 void TennisProgram::RecordResult() {

@@ -18,6 +18,9 @@ class InputSink {
  public:
   virtual void keyPressed(PcKey key) = 0;  // dropped when the queue is full
   virtual void breakPressed() = 0;         // Ctrl+Break, SIGINT, SIGTERM, window closed
+  // The screen is gone for good (its display's connection lost), for the
+  // reason given; nothing more will come.
+  virtual void screenLost(std::string_view /*reason*/) {}
 
  protected:
   ~InputSink() = default;

@@ -101,21 +101,32 @@ void Platform::breakPressed() {
   breakPending_ = true;
 }
 
+void Platform::screenLost(std::string_view reason) {
+  if (screenLost_) return;
+  screenLost_ = true;
+  screenLostReason_ = reason;
+}
+
+void Platform::requireScreen() {
+  if (screenLost_) throw ScreenLost{screenLostReason_};
+}
+
 bool Platform::keyWaiting() {
   // A poll straight after an empty one, with no time passed and nothing
   // drawn, is a wait loop: let the backend block a little instead of
   // spinning. Never with a key already queued (a wait within the same
   // millisecond may have brought one), and never for the first poll of a
   // frame that follows the menu's poll at once.
-  const bool queued = keys_.hasByte() || breakPending_;
+  const bool queued = keys_.hasByte() || breakPending_ || screenLost_;
   if (!queued && lastPollEmpty_ && backend_.nowMs() == lastPollMs_ &&
       fb_.generation() == lastPollGeneration_) {
     backend_.idle(fb_, *this);
   } else {
     backend_.poll(fb_, *this);
   }
-  // A pending break makes the next read end the run, so it counts as a key.
-  const bool waiting = keys_.hasByte() || breakPending_;
+  // A pending break or a lost screen makes the next read end the run, so
+  // each counts as a key.
+  const bool waiting = keys_.hasByte() || breakPending_ || screenLost_;
   lastPollEmpty_ = !waiting;
   lastPollMs_ = backend_.nowMs();
   lastPollGeneration_ = fb_.generation();
@@ -125,8 +136,9 @@ bool Platform::keyWaiting() {
 uint8_t Platform::readKey() {
   const int64_t start_ms = backend_.nowMs();
   backend_.poll(fb_, *this);
-  while (!keys_.hasByte() && !breakPending_) backend_.waitForInput(fb_, *this);
+  while (!keys_.hasByte() && !breakPending_ && !screenLost_) backend_.waitForInput(fb_, *this);
   if (breakPending_) handleBreak();
+  requireScreen();
   const uint8_t byte = keys_.popByte();
   lastPollEmpty_ = false;
   if (observer_) observer_->onReadKey(start_ms, byte);
@@ -171,6 +183,7 @@ void Platform::delayMs(int ms) {
   const int64_t deadline_ms = start_ms + ms;
   do {
     backend_.waitUntil(deadline_ms, fb_, *this);
+    requireScreen();
   } while (backend_.nowMs() < deadline_ms);
 }
 

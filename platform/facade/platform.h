@@ -87,6 +87,9 @@ class Platform final : private InputSink, private KeySource {
  private:
   void keyPressed(PcKey key) override;
   void breakPressed() override;
+  void screenLost(std::string_view reason) override;
+  // Ends the run if the screen has been lost.
+  void requireScreen();
 
   void requireGraphics();
   // Empties the queue, writes "^C" and ends the run.
@@ -102,6 +105,8 @@ class Platform final : private InputSink, private KeySource {
   bool keepTextScreen_ = false;
   bool textScreenOpen_ = false;
   bool breakPending_ = false;
+  bool screenLost_ = false;
+  std::string screenLostReason_;
   bool lastPollEmpty_ = false;
   int64_t lastPollMs_ = 0;
   uint64_t lastPollGeneration_ = 0;

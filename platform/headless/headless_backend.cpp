@@ -44,6 +44,11 @@ void HeadlessBackend::scheduleBreak(int64_t at_ms) {
   schedule(at_ms, {true, {}});
 }
 
+void HeadlessBackend::scheduleScreenLoss(int64_t at_ms, std::string reason) {
+  screenLossReason_ = std::move(reason);
+  schedule(at_ms, {false, {}, true});
+}
+
 bool HeadlessBackend::openScreen(std::string& error) {
   if (!screenFailure_.empty()) {
     error = screenFailure_;
@@ -57,7 +62,10 @@ bool HeadlessBackend::deliverDue(InputSink& sink) {
   bool delivered = false;
   while (!inputs_.empty() && nextInputMs() <= now_ms_) {
     const Input input = popInput();
-    if (input.isBreak) {
+    if (input.screenLoss) {
+      screenOpen_ = false;
+      sink.screenLost(screenLossReason_);
+    } else if (input.isBreak) {
       sink.breakPressed();
     } else {
       sink.keyPressed(input.key);

@@ -31,6 +31,8 @@ class HeadlessBackend final : public Backend {
   void scheduleKey(int64_t at_ms, PcKey key);
   void scheduleText(int64_t at_ms, std::string_view cp866);
   void scheduleBreak(int64_t at_ms);
+  // The screen is lost at at_ms, as when the display's connection breaks.
+  void scheduleScreenLoss(int64_t at_ms, std::string reason);
   // Called with the screen whenever the program has to wait for input the
   // script has not made available yet, and when the script has run out, so
   // a tool can see what the player would be looking at.
@@ -71,6 +73,7 @@ class HeadlessBackend final : public Backend {
   struct Input {
     bool isBreak;
     PcKey key;
+    bool screenLoss = false;
   };
   // The inputs of one moment, in the order scheduled. Kept apart from the
   // inputs, so that a long script costs a few bytes a key.
@@ -94,6 +97,7 @@ class HeadlessBackend final : public Backend {
   int64_t quietLimit_ms_ = -1;
   std::string screenFailure_;
   std::string consoleFailure_;
+  std::string screenLossReason_;
   bool screenOpen_ = false;
   int currentTone_hz_ = 0;
   std::vector<ToneSpan> tones_;

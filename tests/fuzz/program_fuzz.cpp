@@ -4,8 +4,10 @@
 // Input: 8 bytes of seed, then events of a time step byte and a key byte:
 // 0 then a scan code is a special key, 0xFE then a key position and its
 // modifiers goes through the keyboard translation, 0xFF 0xFF is Ctrl+Break,
-// any other byte is that character. A step of frames holds the key before
-// it down, repeating.
+// 0xFF 0xFE loses the screen (its display gone), 0xFF 0xFD closes standard
+// output for the whole run, 0xFF 0xFC has another game hold tennis.dat
+// before the run starts, any other byte is that character. A step of frames
+// holds the key before it down, repeating.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
 #include "program/program_run.h"
+#include "program/results_log.h"
 #include "tests/fuzz/draw_check.h"
 
 namespace quorvalent::fuzz {
@@ -168,6 +171,15 @@ class CheckingBackend final : public Backend, private InputSink {
     ++keyEvents;
     sink_->breakPressed();
   }
+  void screenLost(std::string_view reason) override {
+    screenLost_ = true;
+    sink_->screenLost(reason);
+  }
+
+ public:
+  bool screenWasLost() const { return screenLost_; }
+
+ private:
   std::size_t queued() const { return tennis_->platform.queuedKeys(); }
 
   void after() {
@@ -194,6 +206,7 @@ class CheckingBackend final : public Backend, private InputSink {
   DrawChecker* drawing_ = nullptr;
   int64_t lastKey_ms_;
   bool started_ = false;
+  bool screenLost_ = false;
   uint64_t calls_ = 0;
 };
 
@@ -203,7 +216,16 @@ class CheckingBackend final : public Backend, private InputSink {
 constexpr int64_t kRepeatDelay_ms = 250;
 constexpr int64_t kRepeatEvery_ms = 33;
 
-int64_t scheduleInput(HeadlessBackend& backend, const uint8_t* data, std::size_t size) {
+// What the input made fail around the program.
+struct Failures {
+  bool consoleClosed = false;
+  bool logHeld = false;
+};
+
+constexpr std::string_view kScreenLossReason = "the display went away";
+
+int64_t scheduleInput(HeadlessBackend& backend, const uint8_t* data, std::size_t size,
+                      Failures& failures) {
   std::size_t i = 8;
   int64_t t = 0;
   std::optional<PcKey> last;  // the key pressed last, if it can be held
@@ -232,6 +254,16 @@ int64_t scheduleInput(HeadlessBackend& backend, const uint8_t* data, std::size_t
     } else if (k == 0xFF && i < size && data[i] == 0xFF) {
       ++i;
       backend.scheduleBreak(t);
+    } else if (k == 0xFF && i < size && data[i] == 0xFE) {
+      ++i;
+      backend.scheduleScreenLoss(t, std::string(kScreenLossReason));
+    } else if (k == 0xFF && i < size && data[i] == 0xFD) {
+      ++i;
+      failures.consoleClosed = true;
+      backend.failConsole("Broken pipe");
+    } else if (k == 0xFF && i < size && data[i] == 0xFC) {
+      ++i;
+      failures.logHeld = true;
     } else {
       last = characterKey(k);
       backend.scheduleKey(t, *last);
@@ -285,21 +317,74 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ::unlink(logPath.c_str());
 
   HeadlessBackend inner(seed);
-  const int64_t last_key_ms = scheduleInput(inner, data, size);
+  Failures failures;
+  const int64_t last_key_ms = scheduleInput(inner, data, size, failures);
+  // The log of a game already running in the same directory.
+  constexpr std::string_view kOtherGamesLine = "another game's line";
+  ResultsLog otherGame;
+  std::string error;
+  if (failures.logHeld && (!otherGame.create(logPath, error) ||
+                           !otherGame.appendLine(kOtherGamesLine, error))) {
+    fail("the other game's log: %s", error.c_str());
+  }
   int status = 0;
+  bool screenLost = false;
   {
     DrawChecker drawing;
     CheckingBackend backend(inner, last_key_ms);
     ProgramRun run(backend, {.resultsLogPath = logPath});
     backend.watch(&run.program, &drawing);
     status = run.run();
-    backend.log.check(run.program.state);
+    if (!failures.logHeld) backend.log.check(run.program.state);
     drawing.settle();
     backend.watch(nullptr, nullptr);
+    screenLost = backend.screenWasLost();
   }
   if (status != 0 && status != 1 && status != 255 && status != kExitScriptEnded) {
     fail("exit status %d", status);
   }
-  if (status == 1) fail("status 1 with a writable tennis.dat: %s", inner.errors().c_str());
+  const std::string& errors = inner.errors();
+  if (failures.logHeld) {
+    // Refused before any screen, the other game's log untouched.
+    const std::string expected = "Quorvalent Tennis: cannot create the results log \"" + logPath +
+                                 "\": it is in use by another game running in this directory\n";
+    if (status != 1 || errors != expected || !inner.console().empty()) {
+      fail("a second game: status %d, errors \"%s\", console \"%s\"", status, errors.c_str(),
+           inner.console().c_str());
+    }
+    std::ifstream in(logPath, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (log != std::string(kOtherGamesLine) + "\r\n") {
+      fail("the other game's log holds \"%s\"", log.c_str());
+    }
+    return 0;
+  }
+  // The closing lines were written (or tried): the run was neither broken
+  // off nor stopped for want of keys.
+  const bool closed = status == 0 || status == 1;
+  const bool lossSaid =
+      errors.find(std::string(kScreenLossReason) + "; the game ends\n") != std::string::npos;
+  const bool consoleSaid =
+      errors.find("cannot write the closing lines to standard output: Broken pipe\n") !=
+      std::string::npos;
+  if (lossSaid != (screenLost && closed)) {
+    fail("the screen %s lost, status %d, errors \"%s\"", screenLost ? "was" : "was not", status,
+         errors.c_str());
+  }
+  if (consoleSaid != (failures.consoleClosed && closed)) {
+    fail("standard output %s closed, status %d, errors \"%s\"",
+         failures.consoleClosed ? "was" : "was not", status, errors.c_str());
+  }
+  if (status == 1 && !lossSaid && !consoleSaid) {
+    fail("status 1 with a writable tennis.dat: %s", errors.c_str());
+  }
+  if (closed && (lossSaid || consoleSaid) != (status == 1)) {
+    fail("status %d after: %s", status, errors.c_str());
+  }
+  const std::string& console = inner.console();
+  if (closed && !failures.consoleClosed &&
+      !console.ends_with("Quorvalent Tennis\r\nThanks for playing!\r\n")) {
+    fail("the run ended without its closing lines: \"%s\"", console.c_str());
+  }
   return 0;
 }

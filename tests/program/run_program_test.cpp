@@ -271,6 +271,57 @@ TEST_F(ProgramTest, ClosingLinesThatCannotBeWrittenAreReportedWithStatus1) {
             "Quorvalent Tennis: cannot write the closing lines to standard output: Broken pipe\n");
 }
 
+// The screen lost for good at some moment of the run (its display gone): the
+// run ends at once as after Ctrl+Q, with status 1 and a line saying why,
+// every finished game logged and the closing lines written.
+enum class LossMoment { kLogo, kNameEntry, kMenu, kGame };
+
+struct ScreenLossCase {
+  const char* name;
+  LossMoment moment;
+};
+
+void PrintTo(const ScreenLossCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScreenLossTest : public ProgramTest, public ::testing::WithParamInterface<ScreenLossCase> {};
+
+TEST_P(ScreenLossTest, EndsTheRunWithTheClosingLinesAndStatus1) {
+  const LossMoment moment = GetParam().moment;
+  if (moment == LossMoment::kNameEntry) {
+    key(' ');
+    key(' ');
+    type("An");
+  }
+  if (moment >= LossMoment::kMenu) {
+    passTitles("Ann", "Bob");
+    playGame('1', 3, 5);
+  }
+  if (moment == LossMoment::kGame) {
+    key('3');  // a training game, cut short: not logged
+    t_ms += 2000;
+  }
+  backend.scheduleScreenLoss(t_ms += 250, "the display went away");
+  // Keys that would have come later, never read.
+  key('2');
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(backend.errors(), "Quorvalent Tennis: the display went away; the game ends\n");
+  const bool finished = moment >= LossMoment::kMenu;
+  EXPECT_EQ(logBytes(), finished ? logLine("Ann", "3", "5") : "");
+  EXPECT_EQ(backend.console(),
+            (finished ? std::string(kLastWinnerUtf8) + "Ann\r\n" : "") + std::string(kCredits));
+  EXPECT_FALSE(backend.screenOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ScreenLossTest,
+                         ::testing::Values(ScreenLossCase{"AtTheLogo", LossMoment::kLogo},
+                                           ScreenLossCase{"InTheNameEntry", LossMoment::kNameEntry},
+                                           ScreenLossCase{"InTheMenu", LossMoment::kMenu},
+                                           ScreenLossCase{"InAGame", LossMoment::kGame}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Each line is in the file as soon as its game ends, so an abrupt end loses nothing.
 TEST_F(ProgramTest, CtrlBreakAfterAGameKeepsItsLine) {
   passTitles("Ann", "Bob");

@@ -367,7 +367,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool consoleSaid =
       errors.find("cannot write the closing lines to standard output: Broken pipe\n") !=
       std::string::npos;
-  if (lossSaid != (screenLost && closed)) {
+  // (A break still pending when the loss is said ends the run at the first
+  // closing line, as at any console write.)
+  if (lossSaid ? !screenLost : screenLost && closed) {
     fail("the screen %s lost, status %d, errors \"%s\"", screenLost ? "was" : "was not", status,
          errors.c_str());
   }

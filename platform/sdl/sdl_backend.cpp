@@ -25,6 +25,10 @@ namespace quorvalent {
 namespace {
 
 constexpr int kForever = -1;
+// On X11 no wait in SDL's event loop lasts longer: once the connection to
+// the display has broken, SDL's wait neither sleeps nor returns until its
+// time is up (an event pushed to end it would go out over that connection).
+constexpr int kLongestX11Wait_ms = 250;
 
 // Drivers that show nothing: SDL falls back to one of them when there is no
 // display, and they only count when asked for by name.
@@ -117,6 +121,8 @@ class SdlBackendImpl final : public SdlBackend {
   bool waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
   void saveScreenshot(const FrameBuffer& fb);
+  // Tells the sink, once, that the display is gone; true while it is.
+  bool screenGone(InputSink& sink);
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   uint64_t timeouts_ = 0;
@@ -128,6 +134,8 @@ class SdlBackendImpl final : public SdlBackend {
   SdlSpeaker speaker_;
   std::string consoleFailure_;  // the first write to standard output that failed
   WindowIdentity identity_;
+  bool x11_ = false;          // the window is on an X server
+  bool displayGone_ = false;  // its connection broke: SDL's video is left alone
 };
 
 SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
@@ -141,7 +149,9 @@ SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
 SdlBackendImpl::~SdlBackendImpl() {
   speaker_.close();
   closeScreen();
-  SDL_Quit();
+  // SDL_Quit would destroy the abandoned window and wait for ever for the
+  // server to confirm it; the process ends without that.
+  if (!displayGone_) SDL_Quit();
 }
 
 int64_t SdlBackendImpl::nowUs() {
@@ -158,6 +168,7 @@ bool SdlBackendImpl::openScreen(std::string& error) {
     setenv("SDL_VIDEO_X11_WMCLASS", identity_.windowClass.c_str(), 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", identity_.windowClass.c_str(), 0);
   }
+  watchForLostDisplay();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = "cannot start SDL's video: ";
     error += SDL_GetError();
@@ -183,6 +194,8 @@ bool SdlBackendImpl::openScreen(std::string& error) {
       SDL_FreeSurface(icon);
     }
   }
+  x11_ = SDL_strcasecmp(driver, "x11") == 0;
+  if (x11_) outliveLostDisplay(screen_.window());
   // Only keys, text and the window's own events wake a wait.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
                       SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
@@ -199,6 +212,12 @@ bool SdlBackendImpl::openScreen(std::string& error) {
 void SdlBackendImpl::closeScreen() {
   if (!screen_.isOpen()) return;
   signals_.postTo(0);
+  if (displayGone_) {
+    screen_.abandon();
+    gate_.reset();
+    keyboard_.reset();
+    return;
+  }
   SDL_StopTextInput();
   screen_.close();
   gate_.reset();
@@ -218,7 +237,7 @@ void SdlBackendImpl::idle(const FrameBuffer& fb, InputSink& sink) {
 void SdlBackendImpl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
   const uint64_t before = gate_.delivered();
   service(0, fb, sink);
-  while (gate_.delivered() == before) service(kForever, fb, sink);
+  while (gate_.delivered() == before && !displayGone_) service(kForever, fb, sink);
 }
 
 void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
@@ -236,7 +255,7 @@ void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSin
 }
 
 void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
-  if (!screen_.isOpen()) return;
+  if (!screen_.isOpen() || displayGone_) return;
   speaker_.close();  // nothing sounds any more
   struct : InputSink {
     void keyPressed(PcKey) override {}
@@ -269,11 +288,22 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
 
 void SdlBackendImpl::service(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   handleEvents(timeout_ms, fb, sink);
-  while (gate_.paused()) {
+  while (gate_.paused() && !screenGone(sink)) {
     screen_.present(fb);
     handleEvents(kForever, fb, sink);
   }
-  screen_.present(fb);
+  if (!screenGone(sink)) screen_.present(fb);
+}
+
+bool SdlBackendImpl::screenGone(InputSink& sink) {
+  if (displayGone_) return true;
+  std::string reason;
+  if (!x11_ || !screen_.isOpen() || !displayLost(reason)) return false;
+  displayGone_ = true;
+  // A signal from now on wakes the waits without SDL's events.
+  signals_.postTo(0);
+  sink.screenLost(reason);
+  return true;
 }
 
 void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
@@ -302,11 +332,27 @@ void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
 }
 
 bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-  if (!screen_.isOpen()) return timeout_ms != 0 && signals_.sleep(timeout_ms);
+  if (!screen_.isOpen() || screenGone(sink)) return timeout_ms != 0 && signals_.sleep(timeout_ms);
   SDL_Event event;
-  if (!SDL_WaitEventTimeout(&event, timeout_ms)) return false;
+  if (x11_) {
+    // In steps, each ending early if the connection has broken meanwhile.
+    for (;;) {
+      const int step_ms =
+          timeout_ms == kForever ? kLongestX11Wait_ms : std::min(timeout_ms, kLongestX11Wait_ms);
+      const bool woke = SDL_WaitEventTimeout(&event, step_ms) != 0;
+      if (screenGone(sink)) return true;
+      if (woke) break;
+      if (timeout_ms != kForever) {
+        timeout_ms -= step_ms;
+        if (timeout_ms <= 0) return false;
+      }
+    }
+  } else if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
+    return false;
+  }
   handle(event, fb, sink);
   while (SDL_PollEvent(&event)) handle(event, fb, sink);
+  screenGone(sink);
   return true;
 }
 

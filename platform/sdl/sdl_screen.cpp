@@ -62,6 +62,12 @@ void SdlScreen::close() {
   window_ = nullptr;
 }
 
+void SdlScreen::abandon() {
+  texture_.abandon();
+  surface_.close();
+  window_ = nullptr;
+}
+
 void SdlScreen::toggleFullscreen() {
   state_.redraw = true;
   if (covering_) {

@@ -27,6 +27,10 @@ class SdlScreen {
   // Creates the window, once; on failure returns false with the reason.
   bool open(std::string& error);
   void close();
+  // The display is gone: the window and what draws in it are dropped
+  // without asking SDL to destroy them, which would wait for ever for a
+  // server that is not there.
+  void abandon();
   bool isOpen() const { return window_ != nullptr; }
   SDL_Window* window() const { return window_; }
 

@@ -22,6 +22,12 @@ class TexturePresenter {
   // A renderer for the window and the screen's texture; false with the reason.
   bool open(SDL_Window* window, PresentState& state, std::string& error);
   void close();
+  // The display is gone: the renderer is dropped without a call to SDL,
+  // which would wait for a server that is not there.
+  void abandon() {
+    renderer_ = nullptr;
+    texture_ = nullptr;
+  }
   bool isOpen() const { return renderer_ != nullptr; }
   // The render device was lost, and the texture with it: made again, or
   // false with the reason.

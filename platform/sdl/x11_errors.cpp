@@ -2,6 +2,10 @@
 
 #include <SDL_syswm.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -25,8 +29,71 @@ int forgiveSendToGoneWindow(Display* display, XErrorEvent* error) {
   return nextHandler != nullptr ? nextHandler(display, error) : 0;
 }
 
+// The connection that broke and the display's name, written once by the
+// thread whose call found the break (the game's, nearly always).
+std::atomic<bool> claimed{false};
+std::atomic<bool> lost{false};  // set once lostName is written
+char lostName[128] = "";
+std::atomic<Display*> windowDisplay{nullptr};
+
+int noteBrokenConnection(Display* display) {
+  if (!claimed.exchange(true)) {
+    const char* name = DisplayString(display);
+    std::snprintf(lostName, sizeof lostName, "%s", name != nullptr ? name : "");
+    lost.store(true);
+  }
+  if (display != windowDisplay.load()) {
+    // A connection of SDL's own (it wakes waits over a second one): Xlib
+    // ends the process when this returns, so say what happened first.
+    std::fprintf(stderr,
+                 "Quorvalent Tennis: the connection to the display \"%s\" broke (its X server "
+                 "ended or cut it off)\n",
+                 lostName);
+  }
+  return 0;
+}
+
+// Returning lets Xlib go on, every later call on the broken connection
+// coming back at once.
+void carryOn(Display*, void*) {}
+
 }  // namespace
 #endif
+
+void watchForLostDisplay() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  static const bool installed = [] {
+    XSetIOErrorHandler(noteBrokenConnection);
+    return true;
+  }();
+  (void)installed;
+#endif
+}
+
+void outliveLostDisplay(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  windowDisplay.store(info.info.x11.display);
+  XSetIOErrorExitHandler(info.info.x11.display, carryOn, nullptr);
+#else
+  (void)window;
+#endif
+}
+
+bool displayLost(std::string& reason) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!lost.load()) return false;
+  reason = "the connection to the display \"";
+  reason += lostName;
+  reason += "\" broke (its X server ended or cut it off)";
+  return true;
+#else
+  (void)reason;
+  return false;
+#endif
+}
 
 void forgiveSendsToGoneWindows() {
 #if defined(SDL_VIDEO_DRIVER_X11)

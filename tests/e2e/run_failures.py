@@ -8,13 +8,18 @@ two-games: a second game started in the first one's directory is refused
 stdout-closed, stdout-full: standard output a pipe that nobody reads, or
 /dev/full: the game ends with status 1 and says why on standard error.
 sighup: the terminal closed ends the game as Ctrl+Break does (255).
+display-lost-*: the X server killed under the game (at the logo, in the
+menu, in a game, paused, fullscreen, during a tone): the game says so in a
+line of its own, writes its closing lines and ends with status 1.
 """
 
 import argparse
+import array
 import os
 import signal
 import subprocess
 import sys
+import time
 
 import harness
 from harness import Failure, log, wait_for
@@ -130,7 +135,104 @@ def case_sighup(args):
         raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
 
 
+def sounding(path):
+    """The speaker's newest buffer in SDL's disk-audio file holds sound."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(max(0, os.path.getsize(path) - 256 * 4))
+            samples = array.array("f", f.read())
+    except FileNotFoundError:
+        return False
+    return any(abs(v) > 0.01 for v in samples)
+
+
+def wall_game(game):
+    to_menu(game)
+    game.key("1")
+    wait_for(lambda: game.screenshot().pixel(200, 100) == harness.images.GREEN, 20,
+             "the wall game")
+
+
+def still(game):
+    """The window holds the same picture for two frames' time."""
+    shot, since = game.screenshot(), time.monotonic()
+
+    def held():
+        nonlocal shot, since
+        now = game.screenshot()
+        if now.rgb != shot.rgb:
+            shot, since = now, time.monotonic()
+        return time.monotonic() - since > 2 * harness.tennis.FRAME_S
+
+    wait_for(held, 20, "the window to stay the same")
+
+
+def at_logo(game, audio_path):
+    game.wait_window()
+    wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
+
+
+def in_menu(game, audio_path):
+    to_menu(game)
+
+
+def in_game(game, audio_path):
+    wall_game(game)
+
+
+def paused(game, audio_path):
+    wall_game(game)
+    game.key("Pause")
+    still(game)
+
+
+def fullscreen(game, audio_path):
+    at_logo(game, audio_path)
+    game.key("alt+Return")
+    wait_for(lambda: game.geometry() == (1024, 768), 10, "the window to fill the display")
+
+
+def during_a_tone(game, audio_path):
+    # The wall game's serve is returned at once, with the 100 ms hit beep.
+    wall_game(game)
+    game.key("Return")
+    wait_for(lambda: sounding(audio_path), 10, "the hit beep", interval_s=0.002)
+
+
+def display_lost(moment):
+    def case(args):
+        run = Run(args)
+        audio_path = os.path.join(run.path(), "speaker.raw")
+        with XServer() as x:
+            game = Game(args.tennis, run.rundir, xserver=x, audio_file=audio_path)
+            try:
+                moment(game, audio_path)
+                x.proc.kill()
+                x.proc.wait()
+                log("the X server was killed")
+                status = game.wait_exit(20)
+            finally:
+                game.stop()
+        errors = game.stderr()
+        expected = (f'Quorvalent Tennis: the connection to the display "{x.display}" broke '
+                    "(its X server ended or cut it off); the game ends")
+        if status != 1 or own_lines(errors)[-1:] != [expected] or "X connection" in errors:
+            raise Failure(f"status {status} (expected 1) and stderr {errors!r} (expected its "
+                          f"last message to be {expected!r}, and none of Xlib's)")
+        if game.stdout() != CREDITS:
+            raise Failure(f"the closing lines are {game.stdout()!r}, not {CREDITS!r}")
+        if log_bytes(run) != b"":
+            raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
+    return case
+
+
 CASES = {
+    "display-lost-at-logo": display_lost(at_logo),
+    "display-lost-in-menu": display_lost(in_menu),
+    "display-lost-in-game": display_lost(in_game),
+    "display-lost-paused": display_lost(paused),
+    "display-lost-fullscreen": display_lost(fullscreen),
+    "display-lost-during-a-tone": display_lost(during_a_tone),
     "two-games": case_two_games,
     "stdout-closed": stdout_case(CLOSED_PIPE, "Broken pipe"),
     "stdout-full": stdout_case(FULL_DEVICE, "No space left on device"),

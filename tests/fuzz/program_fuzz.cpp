@@ -323,8 +323,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   constexpr std::string_view kOtherGamesLine = "another game's line";
   ResultsLog otherGame;
   std::string error;
-  if (failures.logHeld && (!otherGame.create(logPath, error) ||
-                           !otherGame.appendLine(kOtherGamesLine, error))) {
+  if (failures.logHeld &&
+      (!otherGame.create(logPath, error) || !otherGame.appendLine(kOtherGamesLine, error))) {
     fail("the other game's log: %s", error.c_str());
   }
   int status = 0;

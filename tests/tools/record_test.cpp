@@ -63,6 +63,10 @@ class RealisticBackend final : public Backend {
       sink.breakPressed();
       ++count;
     }
+    void screenLost(std::string_view reason) override {
+      sink.screenLost(reason);
+      ++count;
+    }
     InputSink& sink;
     int count = 0;
   };
@@ -82,13 +86,15 @@ struct RunOutputs {
   std::string trace;
   std::string console;
   std::string log;
+  std::string errors;
 };
 
 // The whole program through the recorder, with the player's keys of script
-// (at real times, made 1/speed as far apart at a faster pace); returns the
-// run and the script the recorder wrote.
-RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& recorded,
-                     int speed = 1) {
+// (at real times, made 1/speed as far apart at a faster pace), the screen
+// lost at screenLoss_ms unless it is negative; returns the run and the
+// script the recorder wrote.
+RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& recorded, int speed = 1,
+                     int64_t screenLoss_ms = -1) {
   HeadlessBackend keys(seed);
   const replay::ParsedScript parsed = replay::parseScript(script);
   EXPECT_TRUE(parsed.ok());
@@ -96,6 +102,7 @@ RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& reco
     event.at_ms /= speed;
     replay::schedule(keys, event);
   }
+  if (screenLoss_ms >= 0) keys.scheduleScreenLoss(screenLoss_ms, "the display went away");
   RealisticBackend real(keys);
   PacedBackend paced(real, speed);
   std::ostringstream out;
@@ -113,6 +120,7 @@ RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& reco
   run.trace = trace.str();
   run.console = keys.console();
   run.log = readFile(dir / "tennis.dat");
+  run.errors = keys.errors();
   recorded = out.str();
   return run;
 }
@@ -246,6 +254,19 @@ TEST(RecordTest, AKeyDuringAFrameIsStampedInsideThatFramesHold) {
   ASSERT_EQ(moveKey.size(), 1u) << recorded;
   EXPECT_GT(moveKey[0], 6150) << recorded;
   EXPECT_LE(moveKey[0], 6230) << recorded;
+}
+
+// The screen lost while the recorder listens, in the menu or in a game's
+// frame: the program ends as it does without the recorder.
+TEST(RecordTest, AScreenLostWhileRecordingEndsTheRunWithTheClosingLines) {
+  for (const int64_t loss_ms : {4600, 5700}) {
+    std::string recorded;
+    const RunOutputs run = recordRun(std::string(kNames) + "5000 \"1\"\n9000 Esc\n9500 Ctrl+Q\n", 3,
+                                     recorded, 1, loss_ms);
+    EXPECT_EQ(run.status, 1) << loss_ms;
+    EXPECT_EQ(run.errors, "Quorvalent Tennis: the display went away; the game ends\n") << loss_ms;
+    EXPECT_EQ(run.console, "Quorvalent Tennis\r\nThanks for playing!\r\n") << loss_ms;
+  }
 }
 
 }  // namespace

@@ -15,8 +15,18 @@ void KeyRecorder::Tap::breakPressed() {
   recorder_.held_.push_back({recorder_.realMs(), {.isBreak = true}});
 }
 
-void KeyRecorder::poll(const FrameBuffer& fb, InputSink&) {
+void KeyRecorder::Tap::screenLost(std::string_view reason) {
+  recorder_.screenLost_ = true;
+  recorder_.lostReason_ = reason;
+}
+
+void KeyRecorder::passOnLoss(InputSink& sink) {
+  if (screenLost_) sink.screenLost(lostReason_);
+}
+
+void KeyRecorder::poll(const FrameBuffer& fb, InputSink& sink) {
   real_.poll(fb, tap_);
+  passOnLoss(sink);
 }
 
 void KeyRecorder::idle(const FrameBuffer& fb, InputSink& sink) {
@@ -30,22 +40,28 @@ void KeyRecorder::waitForInput(const FrameBuffer& fb, InputSink& sink) {
 void KeyRecorder::waitForKey(const FrameBuffer& fb, InputSink& sink, bool idle) {
   real_.poll(fb, tap_);
   // A replay's wait for a key always gets one: it moves the clock on to it.
-  while (held_.empty()) {
+  while (held_.empty() && !screenLost_) {
     if (idle) {
       real_.idle(fb, tap_);
     } else {
       real_.waitForInput(fb, tap_);
     }
   }
+  if (held_.empty()) {
+    passOnLoss(sink);
+    return;
+  }
   // Past every moment a replay has already looked at.
   now_ms_ = std::max(now_ms_ + 1, held_.front().real_ms);
   for (Held& held : held_) held.event.at_ms = now_ms_;
   handOn(sink);
+  passOnLoss(sink);
 }
 
 void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
   if (deadline_ms <= now_ms_) {
     real_.poll(fb, tap_);
+    passOnLoss(sink);
     return;
   }
   // The same length of real time, from now.
@@ -60,6 +76,7 @@ void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSin
         std::clamp(start_ms + (held.real_ms - realStart_ms), start_ms + 1, deadline_ms);
   }
   handOn(sink);
+  passOnLoss(sink);
   now_ms_ = deadline_ms;
 }
 

@@ -47,6 +47,7 @@ class KeyRecorder final : public Backend {
     explicit Tap(KeyRecorder& recorder) : recorder_(recorder) {}
     void keyPressed(PcKey key) override;
     void breakPressed() override;
+    void screenLost(std::string_view reason) override;
 
    private:
     KeyRecorder& recorder_;
@@ -62,6 +63,8 @@ class KeyRecorder final : public Backend {
   void waitForKey(const FrameBuffer& fb, InputSink& sink, bool idle);
   // Delivers everything held, in order, and writes it down.
   void handOn(InputSink& sink);
+  // A lost screen goes to the program as it came: no script can hold it.
+  void passOnLoss(InputSink& sink);
 
   Backend& real_;
   std::ostream& out_;
@@ -69,6 +72,8 @@ class KeyRecorder final : public Backend {
   int64_t realStart_ms_;
   int64_t now_ms_ = 0;
   std::vector<Held> held_;
+  bool screenLost_ = false;
+  std::string lostReason_;
 };
 
 }  // namespace quorvalent::record

@@ -11,27 +11,39 @@ constexpr std::string_view kName = "quorvalent-tennis";
 // An argument is quoted back at most this long, so a mistake stays one line.
 constexpr std::size_t kLongestQuoted = 40;
 
-// The argument as it can be shown on one line: control bytes escaped.
-std::string quoted(std::string_view arg) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "\"";
+// The argument as it can be shown on one line of a terminal: control
+// characters (C0, DEL, C1) as \xHH, so that an argument cannot move the
+// cursor or clear the screen; cut short past kLongestQuoted bytes.
+std::string printable(std::string_view arg) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  auto escape = [&](unsigned char byte) {
+    text += "\\x";
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  };
   for (std::size_t i = 0; i < arg.size() && i < kLongestQuoted; ++i) {
     const auto byte = static_cast<unsigned char>(arg[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
-      text += '\\';
-      if (byte == '"' || byte == '\\') {
-        text += static_cast<char>(byte);
-      } else {
-        text += 'x';
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-      }
+    const auto next = i + 1 < arg.size() ? static_cast<unsigned char>(arg[i + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7F) {
+      escape(byte);
+    } else if (byte == 0xC2 && next >= 0x80 && next < 0xA0) {  // U+0080 ... U+009F
+      escape(byte);
+      escape(next);
+      ++i;
     } else {
       text += static_cast<char>(byte);
     }
   }
   if (arg.size() > kLongestQuoted) text += "...";
-  return text + '"';
+  return text;
+}
+
+std::string quoted(std::string_view arg) {
+  std::string text = "'";
+  text += printable(arg);
+  text += '\'';
+  return text;
 }
 
 CommandLine mistake(std::string what) {
@@ -41,6 +53,8 @@ CommandLine mistake(std::string what) {
   return line;
 }
 
+}  // namespace
+
 bool parseSpeed(std::string_view text, int& speed) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -49,8 +63,6 @@ bool parseSpeed(std::string_view text, int& speed) {
   speed = value;
   return true;
 }
-
-}  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> args) {
   CommandLine line;
@@ -78,9 +90,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
         return mistake("the speed must be a whole number from 1 to 4, not " + quoted(value));
       }
     } else if (arg.starts_with("-")) {
-      return mistake("unknown option " + quoted(arg));
+      return mistake("unknown option " + printable(arg));
     } else {
-      return mistake("unexpected argument " + quoted(arg) + "; the game takes only options");
+      return mistake("unexpected argument " + quoted(arg) + ": the game takes only options");
     }
   }
   return line;

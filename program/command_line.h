@@ -27,6 +27,10 @@ struct CommandLine {
 // or the first mistake decides.
 CommandLine parseCommandLine(std::span<const std::string_view> args);
 
+// A speed as the command line gives it: a whole number from kLowestSpeed
+// to kHighestSpeed, nothing else; false when it is not one.
+bool parseSpeed(std::string_view text, int& speed);
+
 // What --help and --version print on standard output.
 std::string usageText();
 std::string versionText();

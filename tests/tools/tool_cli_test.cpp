@@ -178,6 +178,8 @@ const Mistake kMistakes[] = {
     {kRecord, {}, "no script given to write"},
     {kRecord, {"a.keys", "b.keys"}, "only one script, please: 'b.keys'"},
     {kRecord, {"--fast", "a.keys"}, "unknown option --fast"},
+    {kRecord, {"--speed", "5", "a.keys"}, "the speed must be a whole number from 1 to 4, not '5'"},
+    {kRecord, {"a.keys", "--speed"}, "--speed needs a number from 1 to 4"},
     {kRecord, {""}, "the script's name is empty"},
     {kRecord,
      {"-"},

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/paced_backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "program/command_line.h"
 #include "program/program_run.h"
 #include "tools/record/key_recorder.h"
 #include "tools/record/output_path.h"
@@ -25,14 +27,16 @@ using quorvalent::replay::printable;
 constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
-    "usage: quorvalent-record [--force] OUT.keys\n"
+    "usage: quorvalent-record [--force] [--speed N] OUT.keys\n"
     "       quorvalent-record --help | --version\n"
     "  Runs the game in a window, in the current directory, and writes every\n"
     "  key it is given to OUT.keys as a key script, with the seed the run drew.\n"
     "  quorvalent-replay OUT.keys --seed N --out DIR then plays the same game.\n"
     "  An existing OUT.keys is replaced only with --force; tennis.dat and the\n"
-    "  PrintScreen pictures, which the game writes, never are. Exits with the\n"
-    "  game's exit status, or 2 when OUT.keys cannot be written.\n";
+    "  PrintScreen pictures, which the game writes, never are. --speed N plays\n"
+    "  at N times the pace (1 to 4), as the game's own option does; the script\n"
+    "  keeps the game's times and replays the same. Exits with the game's exit\n"
+    "  status, or 2 when OUT.keys cannot be written.\n";
 
 // Everything the tool says goes through here, with control bytes escaped.
 void say(std::string_view message) {
@@ -49,6 +53,7 @@ void say(std::string_view message) {
 int main(int argc, char** argv) {
   std::string path;
   bool force = false;
+  int speed = quorvalent::kLowestSpeed;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -59,6 +64,18 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--force") {
       force = true;
+    } else if (arg == "--speed" || arg.starts_with("--speed=")) {
+      std::string value;
+      if (arg != "--speed") {
+        value = arg.substr(std::string_view("--speed=").size());
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        usageError("--speed needs a number from 1 to 4");
+      }
+      if (!quorvalent::parseSpeed(value, speed)) {
+        usageError("the speed must be a whole number from 1 to 4, not '" + value + "'");
+      }
     } else if (arg == "-") {
       usageError(
           "the game writes its closing lines on standard output: name a file for the script");
@@ -100,7 +117,9 @@ int main(int argc, char** argv) {
   }
 
   const auto backend = quorvalent::makeSdlBackend();
-  quorvalent::record::KeyRecorder recorder(*backend, out);
+  // Beneath the recorder, so that the script keeps the game's own times.
+  quorvalent::PacedBackend paced(*backend, speed);
+  quorvalent::record::KeyRecorder recorder(paced, out);
   const int status = quorvalent::runTennis(recorder);
 
   if (!out.close()) {

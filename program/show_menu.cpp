@@ -29,6 +29,7 @@ void TennisProgram::ShowMenu() {
   platform.OutTextXY(240, 290, "Ctrl+q : exit game");
   platform.SetColor(kLineColor);
 
+  platform.announceScreen(ScreenKind::kMenu);
   // A command still in force from the last game ends the wait at once.
   for (;;) {
     if (platform.keyWaiting()) state.command = platform.readKey();
@@ -39,16 +40,19 @@ void TennisProgram::ShowMenu() {
   // ends with "3" in force goes straight into training, without the menu.
   if (state.command == '1') {
     gamePlayed_ = true;
+    platform.announceScreen(ScreenKind::kWallGame);
     WallGame();
   }
   if (state.command == '2') {
     gamePlayed_ = true;
+    platform.announceScreen(ScreenKind::kTwoPlayerGame);
     TwoPlayerGame();
   }
   if (state.command == '3') {
     // The training entry zeroes the scores: log the game that led here first.
     if (gamePlayed_) RecordResult();
     gamePlayed_ = true;
+    platform.announceScreen(ScreenKind::kTrainingGame);
     TrainingGame();
   }
 }

@@ -5,6 +5,7 @@ namespace quorvalent {
 
 // Both screens draw in the colour InitGraph leaves in force, white.
 void TennisProgram::ShowLogo() {
+  platform.announceScreen(ScreenKind::kTitle);
   platform.ClearViewPort();
   platform.Ellipse(250, 200, 90, 280, 100, 70);
   platform.Line(300, 130, 400, 130);
@@ -22,6 +23,7 @@ void TennisProgram::AskNames() {
   // "\xFC" is the number sign in code page 866.
   platform.ClearViewPort();
   platform.OutTextXY(10, 8, "Enter the name of player \xFC 1:");
+  platform.announceScreen(ScreenKind::kNameEntry);
   platform.setTextCursor(1, 2);
   state.name1.assign(platform.readLine(static_cast<int>(Name::capacity())).view());
   platform.OutTextXY(10, 37, "Enter the name of player \xFC 2:");

@@ -13,6 +13,18 @@ class FrameBuffer;
 // The game's name: the window's title, and what the player's messages start with.
 inline constexpr char kGameName[] = "Quorvalent Tennis";
 
+// The screen the program is showing, for a backend that offers controls of its
+// own for it (the page's touch controls, a gamepad's menu buttons). Nothing the
+// game draws or reads depends on it.
+enum class ScreenKind : uint8_t {
+  kTitle,      // the logo and the welcome screen: any key goes on
+  kNameEntry,  // a name is typed
+  kMenu,
+  kWallGame,
+  kTwoPlayerGame,
+  kTrainingGame,
+};
+
 // Where a backend delivers what the player does.
 class InputSink {
  public:
@@ -51,6 +63,9 @@ class Backend {
   // The run is over: shows fb until the player dismisses it with a key, a
   // click or the window's close. Without a player there, returns at once.
   virtual void holdScreen(const FrameBuffer& /*fb*/) {}
+
+  // The program has moved on to another screen.
+  virtual void showingScreen(ScreenKind /*kind*/) {}
 
   // Starts a continuous square wave; 0 stops it.
   virtual void setTone(int freq_hz) = 0;

@@ -69,6 +69,9 @@ class Platform final : private InputSink, private KeySource {
   void seedRandomFromClock();
   int randomBelow(int n);
 
+  // Tells the backend which screen follows; nothing is drawn or read.
+  void announceScreen(ScreenKind kind) { backend_.showingScreen(kind); }
+
   // A line on the text console (code page 866), ended by CR LF.
   void writeConsoleLine(std::string_view cp866);
   // A message of our own for the player on standard error (UTF-8), after

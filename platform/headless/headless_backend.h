@@ -25,6 +25,11 @@ class HeadlessBackend final : public Backend {
     int freq_hz;
   };
 
+  struct ScreenShown {
+    int64_t at_ms;
+    ScreenKind kind;
+  };
+
   explicit HeadlessBackend(uint64_t seed = 1) : seed_(seed) {}
 
   // Input that becomes available at at_ms, in the order given.
@@ -52,6 +57,7 @@ class HeadlessBackend final : public Backend {
   const std::string& errors() const { return errors_; }
   const std::vector<ToneSpan>& tones() const { return tones_; }
   bool screenOpen() const { return screenOpen_; }
+  const std::vector<ScreenShown>& screensShown() const { return screens_; }
   bool scriptDone() const { return inputs_.empty(); }
 
   bool openScreen(std::string& error) override;
@@ -61,6 +67,7 @@ class HeadlessBackend final : public Backend {
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
   void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
+  void showingScreen(ScreenKind kind) override { screens_.push_back({now_ms_, kind}); }
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override { return seed_; }
   void writeConsole(std::string_view utf8) override {
@@ -101,6 +108,7 @@ class HeadlessBackend final : public Backend {
   bool screenOpen_ = false;
   int currentTone_hz_ = 0;
   std::vector<ToneSpan> tones_;
+  std::vector<ScreenShown> screens_;
   std::string console_;
   std::string errors_;
   std::function<void(const FrameBuffer&, int64_t)> waitHook_;

@@ -23,6 +23,7 @@ EM_JS(void, qt_js_set_tone, (int freq_hz), { QuorvalentWeb.setTone(freq_hz); });
 EM_JS(void, qt_js_write, (int stream, const char* utf8, int size),
       { QuorvalentWeb.write(stream, UTF8ToString(utf8, size)); });
 EM_JS(void, qt_js_finish, (int status), { QuorvalentWeb.finish(status); });
+EM_JS(void, qt_js_show_screen, (int kind), { QuorvalentControls.setScreen(kind); });
 EM_JS(double, qt_js_epoch_us, (), { return (performance.timeOrigin + performance.now()) * 1000; });
 
 namespace quorvalent {
@@ -165,6 +166,10 @@ void WebBackend::present(const FrameBuffer& fb) {
     end = std::max(end, r.y + r.h);
   }
   if (first < end) qt_js_present(pixels_.data(), first, end - first);
+}
+void WebBackend::showingScreen(ScreenKind kind) {
+  // The page's controls and help follow the screen.
+  qt_js_show_screen(static_cast<int>(kind));
 }
 
 uint64_t WebBackend::clockSeed() {

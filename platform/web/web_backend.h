@@ -28,6 +28,7 @@ class WebBackend final : public RealClockBackend {
   void poll(const FrameBuffer& fb, InputSink& sink) override;
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
+  void showingScreen(ScreenKind kind) override;
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override;

@@ -198,6 +198,25 @@ TEST_F(ProgramTest, CtrlQAsTheLastKeyOfAGameThatReachesFifteenEndsTheRun) {
   EXPECT_EQ(backend.console(), std::string(kLastWinnerUtf8) + "Bob\r\n" + std::string(kCredits));
 }
 
+// Every screen is announced as it begins, so that a backend's own controls
+// (the page's touch controls) fit what the player sees.
+TEST_F(ProgramTest, EachScreenIsAnnouncedAsItBegins) {
+  passTitles();
+  playGame('2', 0, 0);
+  playGame('1', 0, 0);
+  playGame('3', 0, 0);
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 0);
+  using enum ScreenKind;
+  std::vector<ScreenKind> kinds;
+  for (const auto& shown : backend.screensShown()) kinds.push_back(shown.kind);
+  EXPECT_EQ(kinds, (std::vector<ScreenKind>{kTitle, kNameEntry, kMenu, kTwoPlayerGame, kMenu,
+                                            kWallGame, kMenu, kTrainingGame, kMenu}));
+  // The name entry only once the welcome screen's key has been read.
+  ASSERT_GE(watcher.reads().size(), 2u);
+  EXPECT_GE(backend.screensShown()[1].at_ms, watcher.reads()[1].got_ms);
+}
+
 // --- failures ---
 
 // A log that cannot be created stops the run before any screen.

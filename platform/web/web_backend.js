@@ -70,24 +70,8 @@ var QuorvalentWeb = (() => {
     }
   }
 
-  // The largest whole number of device pixels per game pixel that fits,
-  // centred; a box smaller than 640x480 gets the largest 4:3 picture.
-  function layout() {
-    const box = $('screen');
-    const canvas = $('screen-canvas');
-    const ratio = window.devicePixelRatio || 1;
-    const w = box.clientWidth;
-    const h = box.clientHeight;
-    const scale = Math.floor(Math.min(w * ratio / kWidth, h * ratio / kHeight));
-    let cssW;
-    if (scale >= 1) {
-      cssW = kWidth * scale / ratio;
-    } else {
-      cssW = Math.min(w, h * kWidth / kHeight);
-    }
-    canvas.style.width = cssW + 'px';
-    canvas.style.height = (cssW * kHeight / kWidth) + 'px';
-  }
+  // The page's controls size the screen (page_controls.js).
+  const layout = () => QuorvalentControls.layout();
 
   function toggleFullscreen() {
     const box = $('screen');
@@ -297,8 +281,6 @@ var QuorvalentWeb = (() => {
 
   function start() {
     window.addEventListener('keydown', onKeyDown, true);
-    new ResizeObserver(layout).observe($('screen'));
-    window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', () => {
       if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) {
         navigator.keyboard.unlock();
@@ -338,7 +320,7 @@ var QuorvalentWeb = (() => {
   }
 
   return {
-    openScreen, closeScreen, present, wait, setTone, write, finish, download,
+    openScreen, closeScreen, present, wait, setTone, write, finish, download, keyDown,
     // For the page's tests: the sound as it leaves for the speakers.
     audioGraph: () => audio,
   };

@@ -1,0 +1,402 @@
+// The page's own controls (web_backend.cpp and web_backend.js call it): the
+// screen's size, on-screen touch controls for the screen the game is in, the
+// name field that brings up the system's keyboard, and the help beside the
+// game. Every control is a key: it goes in through the same entry as the
+// keyboard (QuorvalentWeb.keyDown), so the game sees the same bytes.
+var QuorvalentControls = (() => {
+  'use strict';
+  const kWidth = 640;
+  const kHeight = 480;
+  // A held control repeats as a key held down on the PC's keyboard at its
+  // fastest typematic setting: first after 250 ms, then 30 times a second.
+  const kRepeatDelay_ms = 250;
+  const kRepeatEvery_ms = 33;
+  const kCtrl = 2;
+  const kRepeat = 16;
+
+  // In the order of ScreenKind (platform/base/backend.h).
+  const kScreens = ['title', 'names', 'menu', 'wall', 'two', 'training'];
+
+  const $ = (id) => document.getElementById(id);
+  const el = (tag, props = {}, children = []) => {
+    const node = document.createElement(tag);
+    for (const [name, value] of Object.entries(props)) {
+      if (name === 'class') node.className = value;
+      else if (name === 'text') node.textContent = value;
+      else node.setAttribute(name, value);
+    }
+    for (const child of children) node.append(child);
+    return node;
+  };
+
+  // The keys the controls stand for, as the keyboard's keydown gives them.
+  const kKeys = {
+    'Space': ['Space', ' ', 0],
+    '1': ['Digit1', '1', 0], '2': ['Digit2', '2', 0], '3': ['Digit3', '3', 0],
+    '4': ['Digit4', '4', 0], '5': ['Digit5', '5', 0], '6': ['Digit6', '6', 0],
+    '8': ['Digit8', '8', 0],
+    'f': ['KeyF', 'f', 0], 's': ['KeyS', 's', 0], 'q': ['KeyQ', 'q', 0],
+    'e': ['KeyE', 'e', 0], 'd': ['KeyD', 'd', 0],
+    'Enter': ['Enter', 'Enter', 0], 'Tab': ['Tab', 'Tab', 0], 'Escape': ['Escape', 'Escape', 0],
+    'Ctrl+Q': ['KeyQ', 'q', kCtrl],
+  };
+
+  function sendKey(name, repeat = false) {
+    const [code, key, flags] = kKeys[name];
+    QuorvalentWeb.keyDown(code, key, flags | (repeat ? kRepeat : 0));
+  }
+
+  // One racket's controls. `stop` is sent when a held left or right is let
+  // go. Player 2 sits across the table: the bar is turned towards them, so
+  // their left is the screen's right and their "up" (away from them) is down.
+  function racket(who, keys) {
+    const mine = (glyph, what, key, extra = {}) =>
+      Object.assign({glyph, label: `${who} racket ${what} (${key})`, key}, extra);
+    return [
+      mine('◀', keys.leftWord, keys.left, {hold: true, stop: keys.stop, cls: 'move'}),
+      mine('■', 'stop', keys.stop, {cls: 'move'}),
+      mine('▶', keys.rightWord, keys.right, {hold: true, stop: keys.stop, cls: 'move'}),
+      mine('▲', keys.upWord, keys.up, {hold: true, cls: 'act'}),
+      mine('▼', keys.downWord, keys.down, {hold: true, cls: 'act'}),
+      mine('Hit', 'hit', keys.hit, {cls: 'act hit'}),
+    ];
+  }
+  const kBottom = racket('Bottom', {left: '4', leftWord: 'left', stop: '5', right: '6',
+                                    rightWord: 'right', up: '8', upWord: 'up', down: '2',
+                                    downWord: 'down', hit: 'Enter'});
+  const kTop = racket('Top', {left: 'f', leftWord: 'right', stop: 'q', right: 's',
+                              rightWord: 'left', up: 'd', upWord: 'down', down: 'e',
+                              downWord: 'up', hit: 'Tab'});
+  const kEscape = {glyph: 'Esc', label: 'End the game (Escape)', key: 'Escape', cls: 'act esc'};
+  const kMenu = [
+    {glyph: '1', label: 'One player against the wall (1)', key: '1'},
+    {glyph: '2', label: 'Two players (2)', key: '2'},
+    {glyph: '3', label: 'Training with balls from above (3)', key: '3'},
+    {glyph: 'Ctrl+Q', label: 'Leave the game (Ctrl+Q)', key: 'Ctrl+Q'},
+  ];
+
+
+  // The controls' look, here beside the code that builds them.
+  const kStyle = `
+#screen-fit { flex: 1 1 auto; align-self: stretch; position: relative; display: flex;
+              align-items: center; justify-content: center; min-width: 0; min-height: 0; }
+#screen-canvas.smooth { image-rendering: auto; }
+.tc-bar, .tc-group, #tc-go { display: none; }
+#help table { border-collapse: collapse; font-size: .85em; margin: .3em 0; }
+#help th, #help td { text-align: left; vertical-align: top; padding: .15em .4em;
+                     border-bottom: 1px solid #383838; }
+#help th { color: #a8a8a8; font-weight: normal; }
+body.touch { display: block; touch-action: manipulation; }
+body.touch #screen { height: calc(100dvh - 2.8em); min-height: 0; flex-direction: column;
+                     touch-action: none; user-select: none; -webkit-user-select: none;
+                     -webkit-touch-callout: none; }
+body.touch #controls { flex-wrap: nowrap; overflow-x: auto; height: 2.8em; box-sizing: border-box;
+                       padding: .3em .5em; align-items: center; }
+body.touch #controls button { flex: none; font-size: .85em; }
+body.touch #side { border-left: none; }
+body.touch.graphics .tc-bar { display: flex; flex: none; gap: .4em; padding: .4em;
+                              justify-content: space-between; flex-wrap: wrap; }
+body.touch[data-screen=title] #tc-go { display: flex; position: absolute; inset: 0;
+                                       width: 100%; height: 100%; max-width: none;
+                                       background: transparent; border: none; color: #b0b0b0;
+                                       align-items: flex-end; justify-content: center;
+                                       padding-bottom: .6em; }
+body.touch #tc-top { transform: rotate(180deg); }
+body.touch:not([data-screen=two]) #tc-top { display: none; }
+body[data-screen=wall] .tc-group.racket, body[data-screen=two] .tc-group.racket,
+body[data-screen=training] .tc-group.racket, body[data-screen=menu] .tc-group.menu,
+body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 auto; }
+.tc-group.act { justify-content: flex-end; }
+.tc-group.names { align-items: center; }
+.tc-group.names input { flex: 1 1 auto; min-width: 0; font: inherit; font-size: 16px;
+                        padding: .5em; }
+.tc { flex: 1 1 0; min-width: 2.6em; max-width: 6em; height: clamp(3em, 8dvh, 5em);
+      font-size: 1.1em;
+      touch-action: none; user-select: none; -webkit-user-select: none;
+      background: #3a3a3a; color: #f0f0f0; border: 1px solid #666; border-radius: .4em; }
+.tc-group.menu .tc { max-width: none; }
+.tc.down { background: #707070; }
+.tc.hit { background: #2c5a2c; }
+@media (orientation: landscape) {
+  body.touch:not([data-screen=two]) #screen { flex-direction: row; }
+  body.touch:not([data-screen=two]) #tc-bottom { flex-direction: column; justify-content: center;
+                                                 flex-wrap: nowrap; width: 13em; }
+  body.touch:not([data-screen=two]) .tc-group { flex: none; flex-wrap: wrap; }
+  body.touch:not([data-screen=two]) .tc-group.act { justify-content: flex-start; }
+  body.touch:not([data-screen=two]) .tc-group.menu .tc { flex-basis: 40%; }
+}
+`;
+
+  let screen = null;
+  let forced = null;  // the player's choice of touch controls, or null to follow the device
+  const held = new Map();  // pointer id -> {control, timer}
+
+  // --- holding a control ---
+
+  function press(control, pointerId) {
+    sendKey(control.key);
+    const hold = {control, timer: 0};
+    if (control.hold) {
+      hold.timer = setTimeout(function again() {
+        sendKey(control.key, true);
+        hold.timer = setTimeout(again, kRepeatEvery_ms);
+      }, kRepeatDelay_ms);
+    }
+    held.set(pointerId, hold);
+  }
+
+  function release(pointerId) {
+    const hold = held.get(pointerId);
+    if (!hold) return;
+    held.delete(pointerId);
+    clearTimeout(hold.timer);
+    if (hold.control.stop) sendKey(hold.control.stop);
+  }
+
+  function releaseAll() {
+    for (const id of [...held.keys()]) release(id);
+  }
+
+  function controlButton(control) {
+    const button = el('button', {class: 'tc ' + (control.cls || ''), 'aria-label': control.label,
+                                 title: control.label, type: 'button', text: control.glyph});
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault();  // no focus, no emulated mouse, no selection
+      if (held.has(event.pointerId)) release(event.pointerId);
+      press(control, event.pointerId);
+      button.classList.add('down');
+    });
+    const up = (event) => {
+      if (!held.has(event.pointerId)) return;
+      release(event.pointerId);
+      if (![...held.values()].some((hold) => hold.control === control)) {
+        button.classList.remove('down');
+      }
+    };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      button.addEventListener(type, up);
+    }
+    // A screen reader's or the keyboard's activation: a press and a release.
+    button.addEventListener('click', (event) => {
+      if (event.detail !== 0) return;  // a pointer's click: handled above
+      press(control, 'click');
+      release('click');
+    });
+    return button;
+  }
+
+  function group(cls, controls) {
+    return el('div', {class: 'tc-group ' + cls}, controls.map(controlButton));
+  }
+
+  // --- the name field ---
+
+  // Characters typed into the field go to the game one by one, as typed
+  // keys; what the system's keyboard changes later (a word it completes or
+  // corrects) is sent as Backspaces and the new characters. Enter and
+  // Backspace on an empty field arrive as keydowns, as from a keyboard.
+  let sent = [];
+
+  function resetField() {
+    $('tc-name').value = '';
+    sent = [];
+  }
+
+  function onFieldInput() {
+    const now = Array.from($('tc-name').value);
+    let same = 0;
+    while (same < sent.length && same < now.length && sent[same] === now[same]) ++same;
+    for (let i = sent.length; i > same; --i) QuorvalentWeb.keyDown('', 'Backspace', 0);
+    for (const character of now.slice(same)) QuorvalentWeb.keyDown('', character, 0);
+    sent = now;
+  }
+
+  function nameField() {
+    const field = el('input', {id: 'tc-name', type: 'text', autocomplete: 'off',
+                               autocapitalize: 'off', autocorrect: 'off', spellcheck: 'false',
+                               enterkeyhint: 'done', 'aria-label': 'Player name (up to 7 characters, Enter ends it)'});
+    field.addEventListener('input', onFieldInput);
+    field.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') resetField();
+    });
+    const enter = el('button', {class: 'tc', type: 'button', 'aria-label': 'End the name (Enter)',
+                                text: 'Enter'});
+    enter.addEventListener('pointerdown', (event) => event.preventDefault());
+    enter.addEventListener('click', () => {
+      sendKey('Enter');
+      resetField();
+      field.focus();
+    });
+    return el('div', {class: 'tc-group names'},
+              [el('label', {for: 'tc-name', text: 'Name'}), field, enter]);
+  }
+
+  // --- the screen ---
+
+  function setScreen(kind) {
+    releaseAll();
+    screen = kScreens[kind] || null;
+    document.body.dataset.screen = screen || '';
+    resetField();
+    if (screen === 'names' && touchMode()) {
+      $('tc-name').focus({preventScroll: true});
+    } else if (document.activeElement === $('tc-name')) {
+      $('tc-name').blur();
+    }
+    showHelp();
+    layout();
+  }
+
+  function touchMode() {
+    if (forced !== null) return forced;
+    return matchMedia('(pointer: coarse)').matches || innerWidth < kWidth;
+  }
+
+  function updateTouchMode() {
+    const on = touchMode();
+    if (document.body.classList.contains('touch') === on) return;
+    document.body.classList.toggle('touch', on);
+    $('button-touch').setAttribute('aria-pressed', String(on));
+    releaseAll();
+  }
+
+  // The screen takes the room first. Where 640x480 fits (and without touch
+  // controls), it gets the largest whole number of device pixels per game
+  // pixel, centred. Elsewhere it fills the room at 4:3: enlarged pixels stay
+  // sharp (nearest neighbour: at a fractional scale some are a device pixel
+  // wider, which at a phone's density no one sees); a picture made smaller
+  // is filtered smoothly, since dropping whole rows and columns tears the
+  // 8x8 letters apart, while averaging keeps each stroke as a grey line.
+  function layout() {
+    updateTouchMode();
+    const box = $('screen-fit');
+    const canvas = $('screen-canvas');
+    if (!box || !canvas) return;
+    const ratio = window.devicePixelRatio || 1;
+    const w = box.clientWidth;
+    const h = box.clientHeight;
+    let cssW;
+    let smooth = false;
+    if (!touchMode() && w >= kWidth && h >= kHeight) {
+      cssW = kWidth * Math.floor(Math.min(w * ratio / kWidth, h * ratio / kHeight)) / ratio;
+      if (cssW * ratio < kWidth) {  // zoomed out below one device pixel
+        cssW = Math.min(w, h * kWidth / kHeight);
+        smooth = true;
+      }
+    } else {
+      cssW = Math.max(1, Math.min(w, h * kWidth / kHeight));
+      smooth = cssW * ratio < kWidth;
+    }
+    canvas.style.width = cssW + 'px';
+    canvas.style.height = (cssW * kHeight / kWidth) + 'px';
+    canvas.classList.toggle('smooth', smooth);
+  }
+
+  // --- help ---
+
+  const kHelp = {
+    title: [['any key', 'tap the screen', 'any button', 'go on']],
+    names: [['letters (Cyrillic too), digits, signs', 'the name field: the system\'s keyboard',
+             '', 'typed into the name (7 kept)'],
+            ['Backspace or Ctrl+S', 'Backspace', '', 'delete the last character'],
+            ['Escape or Ctrl+A', '', '', 'delete the whole line'],
+            ['Enter', 'Enter', '', 'end the name']],
+    menu: [['1', '1', 'menu1', 'one player against the wall'],
+           ['2', '2', 'menu2', 'two players'],
+           ['3', '3', 'menu3', 'training with balls from above'],
+           ['Ctrl+Q', 'Ctrl+Q', '', 'leave the game']],
+  };
+  const kGameHelp = (two) => {
+    const rows = [['6 / 4', '▶ / ◀ (held: repeats; let go: stop)', 'right / left',
+                   'bottom racket right / left'],
+                  ['5 or Backspace', '■', 'stop', 'bottom racket stops'],
+                  ['8 / 2', '▲ / ▼', 'up / down', 'bottom racket a step up / down'],
+                  ['Enter', 'Hit', 'hit', 'bottom racket hits']];
+    if (two) {
+      rows.push(['f / s', 'at the top edge, turned to player 2', 'pad 2: right / left',
+                 'top racket right / left'],
+                ['q', '■', 'pad 2: stop', 'top racket stops'],
+                ['e / d', '', 'pad 2: up / down', 'top racket a step up / down'],
+                ['Tab', 'Hit', 'pad 2: hit', 'top racket hits']);
+    }
+    rows.push(['Escape', 'Esc', 'escape', 'end the game']);
+    return rows;
+  };
+
+  let padHelp = null;  // filled by the gamepad support, when built in
+
+  function showHelp() {
+    const section = $('help');
+    if (!section) return;
+    const rows = screen === 'wall' || screen === 'training' ? kGameHelp(false)
+        : screen === 'two' ? kGameHelp(true) : kHelp[screen] || [];
+    const table = el('table', {}, [el('tr', {}, ['key', 'touch', 'gamepad', 'what it does']
+                                                  .map((t) => el('th', {text: t})))]);
+    for (const row of rows) {
+      const pad = padHelp ? padHelp(row[2], screen) : '';
+      table.append(el('tr', {}, [row[0], row[1], pad, row[3]].map((t) => el('td', {text: t}))));
+    }
+    section.replaceChildren(el('h2', {text: 'Keys here'}), table);
+  }
+
+  // --- building the page ---
+
+  function start() {
+    document.head.append(el('style', {text: kStyle}));
+    const screenBox = $('screen');
+    const canvas = $('screen-canvas');
+    const fit = el('div', {id: 'screen-fit'});
+    screenBox.insertBefore(fit, canvas);
+    fit.append(canvas);
+    const go = el('button', {id: 'tc-go', class: 'tc', type: 'button',
+                             'aria-label': 'Go on (Space)', text: 'Tap to go on'});
+    go.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      sendKey('Space');
+    });
+    go.addEventListener('click', (event) => {
+      if (event.detail === 0) sendKey('Space');
+    });
+    fit.append(go);
+    screenBox.insertBefore(el('div', {id: 'tc-top', class: 'tc-bar'},
+                              [group('racket move', kTop.slice(0, 3)),
+                               group('racket act', kTop.slice(3))]), fit);
+    screenBox.insertBefore(el('div', {id: 'tc-bottom', class: 'tc-bar'},
+                              [group('racket move', kBottom.slice(0, 3)),
+                               group('racket act', kBottom.slice(3).concat([kEscape])),
+                               group('menu', kMenu), nameField()]), fit.nextSibling);
+    // No long-press menu, no text selection on the game.
+    screenBox.addEventListener('contextmenu', (event) => event.preventDefault());
+    screenBox.addEventListener('selectstart', (event) => event.preventDefault());
+
+    const toggle = el('button', {id: 'button-touch', type: 'button', 'aria-pressed': 'false',
+                                 title: 'On-screen controls on or off', text: 'Touch controls'});
+    toggle.addEventListener('click', () => {
+      forced = !touchMode();
+      toggle.blur();
+      layout();
+    });
+    $('controls').append(toggle);
+    new ResizeObserver(layout).observe(fit);
+    window.addEventListener('resize', layout);
+    document.addEventListener('visibilitychange', releaseAll);
+    window.addEventListener('blur', releaseAll);
+    updateTouchMode();
+    showHelp();
+    layout();
+  }
+
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', start);
+  } else {
+    start();
+  }
+
+  return {
+    setScreen, layout,
+    setPadHelp: (describe) => {
+      padHelp = describe;
+      showHelp();
+    },
+  };
+})();

@@ -216,8 +216,14 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
                                autocapitalize: 'off', autocorrect: 'off', spellcheck: 'false',
                                enterkeyhint: 'done', 'aria-label': 'Player name (up to 7 characters, Enter ends it)'});
     field.addEventListener('input', onFieldInput);
+    // A keydown reached the game already (web_backend.js); the field follows it.
     field.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') resetField();
+      if (event.key === 'Enter') {
+        resetField();
+      } else if (event.key === 'Backspace' && event.defaultPrevented) {
+        sent = Array.from(field.value).slice(0, -1);
+        field.value = sent.join('');
+      }
     });
     const enter = el('button', {class: 'tc', type: 'button', 'aria-label': 'End the name (Enter)',
                                 text: 'Enter'});

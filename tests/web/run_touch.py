@@ -1,0 +1,418 @@
+#!/usr/bin/env python3
+"""Plays the page (build/web) by touch alone, in Chromium's phone and tablet
+emulation, and compares the canvas with the replay tool for the same keys.
+
+    run_touch.py --site DIR --replay BIN --work DIR
+
+Touches go in through the DevTools protocol (Input.dispatchTouchEvent), names
+through the name field as the system's on-screen keyboard types them
+(Input.insertText, and Enter and Backspace as keydowns without a code). The
+page's waits and the keys its controls send are logged, so each key is put
+into the replay script at the same place in the game's frames as it reached
+the game in the page. On a failure the pictures stay in DIR.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
+import harness  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
+from run_web import Case  # noqa: E402
+
+NAME1 = "Пётр"
+NAME2 = "Ann"
+FRAME_MS = 500
+GAME_MS = 6000  # when "2" reaches the game in the replay
+TITLE_SCRIPT = f"""\
+1000 Space
+2000 Space
+3000 "{NAME1}" Enter
+4000 "{NAME2}x" Backspace Enter
+"""
+LOGO_MS, WELCOME_MS, PROMPT1_MS, PROMPT2_MS, MENU_MS = (0, 1000), (1000, 2000), (2000, 3000), \
+    (3000, 4000), (4000, GAME_MS)
+
+VIEWPORTS = [
+    # name, CSS width, height, device pixel ratio
+    ("phone", 390, 844, 3),
+    ("tablet", 1024, 768, 2),
+]
+
+# Every wait of the program (how long, when it began and ended) and every key
+# the page's controls sent, with the page's clock.
+LOG_PAGE = """
+window.qtLog = [];
+const wait = QuorvalentWeb.wait;
+QuorvalentWeb.wait = (timeout) => {
+  const entry = ['wait', performance.now(), timeout, null];
+  qtLog.push(entry);
+  return wait(timeout).then(() => { entry[3] = performance.now(); });
+};
+const keyDown = QuorvalentWeb.keyDown;
+QuorvalentWeb.keyDown = (code, key, flags) => {
+  qtLog.push(['key', performance.now(), code, key, flags]);
+  return keyDown(code, key, flags);
+};
+"""
+
+# The keys of the controls as a replay script writes them.
+SCRIPT_KEYS = {"Enter": "Enter", "Tab": "Tab", "Escape": "Esc", "Backspace": "Backspace",
+               " ": "Space"}
+
+
+def script_key(code, key, flags):
+    if flags & 2:
+        return "Ctrl+" + key.upper()
+    return SCRIPT_KEYS.get(key, f'"{key}"')
+
+
+class TouchCase(Case):
+    def __init__(self, args, viewport):
+        args = argparse.Namespace(**vars(args))
+        args.work = os.path.join(args.work, viewport[0])
+        super().__init__(args)
+        self.viewport = viewport
+        self.next_touch_id = 1
+
+    # --- touches ---
+
+    def rect(self, selector):
+        return self.driver.execute_script("""
+            const el = document.querySelector(arguments[0]);
+            if (!el) return null;
+            const r = el.getBoundingClientRect();
+            const visible = getComputedStyle(el).display !== 'none' && r.width > 0;
+            return visible ? [r.x + r.width / 2, r.y + r.height / 2, r.top, r.bottom] : null;""",
+            selector)
+
+    def control(self, label):
+        selector = f'[aria-label="{label}"]'
+        box = wait_for(lambda: self.rect(selector), 5, f"the control {label!r}")
+        return selector, box
+
+    def touches(self, kind, points):
+        self.cdp("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+            {"x": x, "y": y, "id": i, "radiusX": 5, "radiusY": 5, "force": 1}
+            for i, (x, y) in points.items()]})
+
+    def press(self, *labels):
+        """Puts a finger on each control at once; returns the fingers."""
+        fingers = {}
+        for label in labels:
+            _, (x, y, _, _) = self.control(label)
+            fingers[self.next_touch_id] = (x, y)
+            self.next_touch_id += 1
+            self.touches("touchStart", fingers)
+        return fingers
+
+    def lift(self, fingers):
+        for finger in list(fingers):
+            del fingers[finger]
+            self.touches("touchEnd", fingers)
+
+    def tap(self, label):
+        self.lift(self.press(label))
+
+    def tap_point(self, x, y):
+        self.touches("touchStart", {99: (x, y)})
+        self.touches("touchEnd", {})
+
+    # --- what the page did ---
+
+    def page_log(self):
+        return self.driver.execute_script("return window.qtLog")
+
+    def keys_since(self, start):
+        return [e for e in self.page_log()[start:] if e[0] == "key"]
+
+    def game_script(self, from_index, game_key_ms):
+        """The keys the controls sent since the game began, as script lines
+        at the same place in the game's delays as the page's. A delay is the
+        wait that follows one that ran to its end (a key only interrupts it)."""
+        entries = self.page_log()[from_index:]
+        virtual = game_key_ms
+        delay_start = delay_length = None
+        previous_ran_out = True
+        lines = []
+        for entry in entries:
+            if entry[0] == "wait":
+                _, began, timeout, ended = entry
+                if timeout < 0:
+                    continue
+                if previous_ran_out:
+                    if delay_start is not None:
+                        virtual += delay_length
+                    delay_start, delay_length = began, round(timeout)
+                previous_ran_out = ended is not None and ended - began >= timeout - 1
+            else:
+                _, at, code, key, flags = entry
+                if delay_start is None:
+                    continue  # the menu's "2", which the script has already
+                offset = at - delay_start
+                at_ms = virtual + min(max(round(offset), 1), max(delay_length or 2, 2) - 1)
+                lines.append((at_ms, script_key(code, key, flags)))
+        lines.sort(key=lambda line: line[0])  # stable: keys of one moment keep their order
+        return lines
+
+    def script(self, game_lines, tail_ms):
+        """The whole run as a script: titles, "2", the game's keys, and an
+        Escape and Ctrl+Q well after them, so that the replay ends."""
+        text = TITLE_SCRIPT + f'{GAME_MS} "2"\n'
+        last = GAME_MS
+        for at_ms, key in game_lines:
+            text += f"{at_ms} {key}\n"
+            last = max(last, at_ms)
+        end = last + tail_ms
+        return text + f"{end} Esc\n{end + 1000} Ctrl+Q\n", last
+
+    def wait_rest(self, game_start, what, seed, settle_frames):
+        """Replays what the page sent so far and waits for the picture the
+        game rests at once every key has been read."""
+        lines = self.game_script(game_start, GAME_MS)
+        text, last = self.script(lines, FRAME_MS * (settle_frames + 40))
+        _, frames = self.replay(what.replace(" ", "-"), text, seed)
+        at = last + FRAME_MS * (settle_frames + 2)
+        picture = self.frame_between(frames, at, at + FRAME_MS, what)
+        self.expect(picture)
+        self.wait_expected(what, FRAME_MS * (settle_frames + 4) / 1000 + 5)
+        return picture, lines, frames, last
+
+
+def first_frames(case):
+    """The replay's first two-player frame for either serve, with a seed for each."""
+    found = {}
+    for seed in range(1, 40):
+        _, frames = case.replay(f"seed-{seed}", TITLE_SCRIPT + f'{GAME_MS} "2"\n'
+                                f"{GAME_MS + 2000} Esc\n{GAME_MS + 3000} Ctrl+Q\n", seed)
+        frame = case.frame_between(frames, GAME_MS, GAME_MS + 1, "the two-player first frame")
+        side = "top" if frame.pixel(325, 40) == harness.PALETTE[15] else "bottom"
+        found.setdefault(side, (seed, frame, frames))
+        if len(found) == 2:
+            return found
+    raise Failure("the serve's draw came out the same way for 39 seeds")
+
+
+def check_untouchable(case):
+    """A long press, a pinch and a swipe on the game neither select, zoom,
+    scroll nor open a menu."""
+    _, (x, y, _, _) = case.control("End the game (Escape)")
+    canvas = case.rect("#screen-canvas")
+    case.driver.execute_script("""
+        window.qtMenus = [];
+        document.addEventListener('contextmenu', (e) => setTimeout(() =>
+            qtMenus.push(e.defaultPrevented)));""")
+    cx, cy = canvas[0], canvas[1]
+    case.touches("touchStart", {50: (cx, cy)})
+    time.sleep(1.2)  # longer than a long press
+    case.touches("touchEnd", {})
+    case.cdp("Input.synthesizePinchGesture", {"x": cx, "y": cy, "scaleFactor": 2.5,
+                                              "gestureSourceType": "touch"})
+    case.cdp("Input.synthesizeScrollGesture", {"x": cx, "y": cy, "yDistance": -300,
+                                               "gestureSourceType": "touch"})
+    state = case.driver.execute_script("""
+        return {selection: String(getSelection()), scale: visualViewport.scale,
+                scrollY: scrollY, menus: qtMenus,
+                touchAction: getComputedStyle(document.getElementById('screen')).touchAction,
+                select: getComputedStyle(document.querySelector('.tc')).userSelect};""")
+    case.check(state["selection"] == "" and state["scale"] == 1 and state["scrollY"] == 0 and
+               all(state["menus"]) and state["touchAction"] == "none" and
+               state["select"] == "none",
+               f"a long press, pinch or swipe changed the page: {state}")
+
+
+def play_viewport(args, site, viewport):
+    name, width, height, ratio = viewport
+    log(f"--- {name}, {width}x{height} at {ratio}x, touch ---")
+    case = TouchCase(args, viewport)
+    sides = first_frames(case)
+    _, _, frames = next(iter(sides.values()))
+    logo = case.frame_between(frames, *LOGO_MS, "the logo")
+    welcome = case.frame_between(frames, *WELCOME_MS, "the welcome screen")
+    prompt1 = case.frame_between(frames, *PROMPT1_MS, "the first prompt")
+    prompt2 = case.frame_between(frames, *PROMPT2_MS, "the second prompt")
+    menu = case.frame_between(frames, *MENU_MS, "the menu")
+
+    browser = Browser(case.downloads)
+    case.browser, case.driver = browser, browser.driver
+    try:
+        case.cdp("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+        case.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        case.driver.get(site.url + "index.html")
+        case.wait_screen(logo, "logo", 15)
+        case.driver.execute_script(LOG_PAGE)
+        shown = case.driver.execute_script("""
+            const c = document.getElementById('screen-canvas').getBoundingClientRect();
+            return [c.width, c.height, document.body.classList.contains('touch')];""")
+        # As large as the viewport allows: the full width on the phone; on the
+        # tablet the height left beside the controls.
+        case.check(shown[2], "no touch controls on a touch device")
+        case.check(shown[0] >= min(width, 4 / 3 * (height - 300)),
+                   f"the screen is only {shown[0]:.0f}x{shown[1]:.0f} in {width}x{height}")
+        log(f"the screen is {shown[0]:.0f}x{shown[1]:.0f} CSS pixels")
+        go = case.rect("#tc-go")
+        case.wait_screen(welcome, "welcome screen", 5, after=lambda: case.tap_point(*go[:2]))
+        case.wait_screen(prompt1, "first name prompt", 5, after=lambda: case.tap("Go on (Space)"))
+
+        # The system's keyboard: a tap on the field, its text as input events,
+        # Enter and Backspace as keydowns without a code.
+        case.tap("Player name (up to 7 characters, Enter ends it)")
+        focused = case.driver.execute_script("return document.activeElement.id")
+        case.check(focused == "tc-name", f"the name field has no focus but {focused!r}")
+
+        def key(name, vk):
+            for kind in ("rawKeyDown", "keyUp"):
+                case.cdp("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": "",
+                                                    "windowsVirtualKeyCode": vk})
+
+        case.cdp("Input.insertText", {"text": NAME1})
+        case.wait_screen(prompt2, "second name prompt", 5, after=lambda: key("Enter", 13))
+        # A word the keyboard composes, then a letter taken back.
+        for part in ("A", "An", NAME2):
+            case.cdp("Input.imeSetComposition", {"text": part, "selectionStart": len(part),
+                                                 "selectionEnd": len(part)})
+        case.cdp("Input.insertText", {"text": NAME2})
+        case.cdp("Input.insertText", {"text": "x"})
+        key("Backspace", 8)
+
+        def enter():
+            key("Enter", 13)
+            # Only then does the game know all of the name: the log begins here.
+            case.driver.execute_script("window.qtLog.length = 0;")
+
+        case.wait_screen(menu, "menu", 5, after=enter)
+        case.check(case.rect("#tc-name") is None, "the name field stays after the names")
+
+        order = list(sides)
+        case.expect(*(sides[side][1] for side in order))
+        case.tap("Two players (2)")
+        side = order[case.wait_expected("two-player game first frame", 3)]
+        seed = sides[side][0]
+        log(f"the {side} player serves")
+        start = 0
+        top_bar, bottom_bar, canvas = (case.rect(s) for s in ("#tc-top", "#tc-bottom",
+                                                               "#screen-canvas"))
+        case.check(top_bar and bottom_bar and top_bar[3] <= canvas[2] and
+                   bottom_bar[2] >= canvas[3],
+                   f"player 2's controls not above the screen and player 1's not below: "
+                   f"{top_bar}, {canvas}, {bottom_bar}")
+        turned = case.driver.execute_script(
+            "return getComputedStyle(document.getElementById('tc-top')).transform")
+        case.check(turned.startswith("matrix(-1"), f"player 2's controls are not turned: {turned}")
+
+        rest = sides[side][1]
+
+        def step(what, action, settle_frames=3):
+            nonlocal rest
+            before = len(case.page_log())
+            action()
+            sent = case.keys_since(before)
+            picture, _, _, _ = case.wait_rest(start, what, seed, settle_frames + len(sent))
+            case.check(picture.rgb != rest.rgb, f"{what}: nothing moved on the canvas")
+            rest = picture
+            return sent
+
+        def hold(labels, seconds):
+            fingers = case.press(*labels)
+            time.sleep(seconds)
+            case.lift(fingers)
+
+        sent = step("bottom racket right", lambda: hold(["Bottom racket right (6)"], 0.1))
+        case.check([e[3] for e in sent] == ["6", "5"],
+                   f"a short touch on right sent {[e[3] for e in sent]}, not 6 and 5")
+        step("bottom racket left", lambda: hold(["Bottom racket left (4)"], 0.1))
+        step("top racket right", lambda: hold(["Top racket right (f)"], 0.1))
+        check_untouchable(case)
+
+        # Both at once, long enough to repeat: the bottom racket steps up, the
+        # top one down, each a step per key read.
+        sent = step("both rackets held", lambda: hold(["Bottom racket up (8)",
+                                                       "Top racket down (d)"], 0.42))
+        ups = [e for e in sent if e[3] == "8"]
+        downs = [e for e in sent if e[3] == "d"]
+        repeats = {e[3] for e in sent if e[4] & 16}
+        case.check(len(ups) >= 2 and len(downs) >= 2 and repeats == {"8", "d"},
+                   f"holding both sent {[(e[3], e[4]) for e in sent]}: no repeat of each")
+        first_up_repeat = next(e[1] for e in ups if e[4] & 16)
+        case.check(240 <= first_up_repeat - ups[0][1] <= 400,
+                   f"the first repeat came {first_up_repeat - ups[0][1]:.0f} ms after the touch")
+
+        def back():
+            for _ in ups:
+                case.tap("Bottom racket down (2)")
+            for _ in downs:
+                case.tap("Top racket up (e)")
+
+        step("both rackets back", back)
+
+        # The serve, then the ball on its way in the replay's frames.
+        hit = "Bottom racket hit (Enter)" if side == "bottom" else "Top racket hit (Tab)"
+        before = len(case.page_log())
+        case.tap(hit)
+        lines = case.game_script(start, GAME_MS)
+        text, last = case.script(lines, FRAME_MS * 40)
+        _, frames = case.replay("hit", text, seed)
+        flight = [harness.read_png(path) for t, path in frames
+                  if last + FRAME_MS <= t < last + FRAME_MS * 6]
+        case.expect(*flight)
+        case.wait_expected("the ball in flight after the hit", 10)
+        case.check([e[3] for e in case.keys_since(before)] == ["Enter" if side == "bottom"
+                                                                else "Tab"], "the hit's key")
+
+        case.wait_screen(menu, "menu after Escape", 5,
+                         after=lambda: case.tap("End the game (Escape)"))
+        lines = case.game_script(start, GAME_MS)
+        case.tap("Leave the game (Ctrl+Q)")
+        status = wait_for(lambda: case.driver.execute_script(
+            "return document.body.dataset.exitStatus"), 5, "the end of the run")
+        case.check(status == "0", f"exit status {status}, expected 0")
+        # The replay of every key, Escape included, ends with the same lines.
+        text = TITLE_SCRIPT + f'{GAME_MS} "2"\n' + "".join(f"{t} {k}\n" for t, k in lines)
+        text += f"{lines[-1][0] + FRAME_MS * 3} Ctrl+Q\n"
+        out, _ = case.replay("as-played", text, seed)
+        expected = case.read(os.path.join(out, "console.txt")).decode().replace("\r", "")
+        got = case.driver.execute_script(
+            "return document.getElementById('console-text').textContent")
+        case.check(got.splitlines() == expected.splitlines(),
+                   f"the page ends with {got!r}, the replay with {expected!r}")
+        errors = [e for e in case.driver.get_log("browser") if e["level"] == "SEVERE"]
+        case.check(not errors, f"the page logged errors: {errors}")
+    finally:
+        browser.close()
+    case.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    try:
+        if not os.path.isfile(os.path.join(args.site, "index.html")):
+            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
+        harness.require_tools("chromium", "chromedriver", group="browser")
+        site = Site(os.path.abspath(args.site))
+        try:
+            for viewport in VIEWPORTS:
+                play_viewport(args, site, viewport)
+        finally:
+            site.close()
+    except harness.Skip as skip:
+        log(f"SKIPPED: {skip}")
+        return harness.SKIP_STATUS
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/base/backend.h"
+#include "platform/base/key_gate.h"
+#include "platform/base/pc_key.h"
+
+namespace quorvalent {
+
+// A pad's controls as SDL's GameController and the browser's standard
+// Gamepad mapping both lay them out (A is the lower face button).
+enum class PadControl : uint8_t {
+  kLeft,  // the D-pad or the left stick
+  kRight,
+  kUp,
+  kDown,
+  kA,
+  kB,
+  kX,
+  kY,
+  kBack,
+  kStart,
+};
+inline constexpr int kPadControlCount = 10;
+
+// A key a pad control gives; `none` where it gives nothing.
+struct PadKey {
+  PcKey key{};
+  bool none = true;
+};
+
+// What one control gives on each screen, for the pad of player 1 and of
+// player 2. The one table: both backends and the page's help read it.
+struct PadBinding {
+  PadControl control;
+  const char* name;  // as the help names it
+  PadKey title;      // the logo and the welcome screen: any button goes on
+  PadKey menu;
+  PadKey player1;  // in a game
+  PadKey player2;
+  PadKey stop1;  // sent when a held left or right is let go
+  PadKey stop2;
+  bool repeats;  // held, it repeats as a held key
+};
+std::span<const PadBinding, kPadControlCount> padBindings();
+const PadBinding& padBinding(PadControl control);
+
+// A held direction or key repeats as a key held on the PC's keyboard at its
+// fastest typematic setting; the page's touch controls repeat the same way.
+inline constexpr int64_t kRepeatDelay_ms = 250;
+inline constexpr int64_t kRepeatEvery_ms = 33;
+// A stick counts as pushed past this much of its travel, and as let go
+// under the second figure, so that a stick resting near the edge does not
+// flicker between the two.
+inline constexpr float kStickPressed = 0.5f;
+inline constexpr float kStickReleased = 0.35f;
+
+// The table as text for the page's help: one line per control, its name and
+// then the keys for title, menu, player 1 and player 2, tab-separated, each
+// key as a script names it ("Enter", "Ctrl+Q", "6") or empty.
+std::string padBindingsText();
+
+// What a pad shows at one moment.
+struct PadState {
+  // By PadControl; for the directions, the D-pad.
+  std::array<bool, kPadControlCount> pressed{};
+  float stickX = 0;  // -1 (left) .. 1 (right)
+  float stickY = 0;  // -1 (up) .. 1 (down)
+};
+
+// The pads plugged in, each in a slot: the first pad is player 1, the
+// second player 2 (a slot stays its pad's until it is unplugged). Presses
+// become the keys the table gives for the screen the program shows and go
+// through the key gate like any key.
+class Gamepads {
+ public:
+  static constexpr int kSlots = 4;
+
+  // A pad was plugged in: its slot, or -1 when every slot is taken.
+  int attach();
+  // A pad was unplugged: what it held is let go (a stop key for left or right).
+  void detach(int slot, KeyGate& gate, InputSink& sink);
+  // The pad in slot now shows state.
+  void update(int slot, const PadState& state, int64_t now_ms, KeyGate& gate, InputSink& sink);
+  // Sends the repeats due by now_ms.
+  void repeat(int64_t now_ms, KeyGate& gate, InputSink& sink);
+  // When the next repeat is due; -1 when nothing repeats.
+  int64_t nextRepeatMs() const;
+  // A new screen: what the pads hold now gives nothing more there.
+  void setScreen(ScreenKind kind);
+
+  int attached() const;
+
+ private:
+  struct Pad {
+    bool attached = false;
+    std::array<bool, kPadControlCount> held{};
+    int repeating = -1;  // the control that repeats, the last one pressed
+    int64_t nextRepeat_ms = 0;
+    // Held since before the screen began: gives nothing until let go.
+    std::array<bool, kPadControlCount> quiet{};
+  };
+  // Which player's keys slot gives on this screen: 1, 2, or 0 for none.
+  int playerOf(int slot) const;
+  PadKey keyFor(const PadBinding& binding, int player) const;
+  PadKey stopFor(const PadBinding& binding, int player) const;
+  void press(int slot, int control, int64_t now_ms, KeyGate& gate, InputSink& sink);
+  void release(int slot, int control, KeyGate& gate, InputSink& sink);
+
+  std::array<Pad, kSlots> pads_{};
+  ScreenKind screen_ = ScreenKind::kTitle;
+};
+
+}  // namespace quorvalent

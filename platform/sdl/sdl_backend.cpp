@@ -16,6 +16,7 @@
 #include "platform/base/png.h"
 #include "platform/sdl/break_signals.h"
 #include "platform/sdl/screenshot_name.h"
+#include "platform/sdl/sdl_gamepads.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/sdl_speaker.h"
@@ -91,6 +92,7 @@ class SdlBackendImpl final : public SdlBackend {
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
   void holdScreen(const FrameBuffer& fb) override;
+  void showingScreen(ScreenKind kind) override { pads_.setScreen(kind); }
   void setTone(int freq_hz) override {
     if (!speaker_.setTone(freq_hz)) {
       reportError("the sound device did not open again; the game plays silently");
@@ -123,6 +125,11 @@ class SdlBackendImpl final : public SdlBackend {
   void saveScreenshot(const FrameBuffer& fb);
   // Tells the sink, once, that the display is gone; true while it is.
   bool screenGone(InputSink& sink);
+  // The clock for the pads, read without touching the deadlines' rounding.
+  int64_t clockMs() { return nowUs() / 1000; }
+  // The nearer of the backend's own deadlines: the quiet speaker's close and
+  // the pads' repeats; -1 for none.
+  int ownDeadlineMs();
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   uint64_t timeouts_ = 0;
@@ -136,6 +143,7 @@ class SdlBackendImpl final : public SdlBackend {
   WindowIdentity identity_;
   bool x11_ = false;          // the window is on an X server
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
+  SdlGamepads pads_;
 };
 
 SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
@@ -204,6 +212,7 @@ bool SdlBackendImpl::openScreen(std::string& error) {
   SDL_StartTextInput();
   gate_.reset();
   keyboard_.reset();
+  pads_.open();  // without SDL's game controllers the keyboard plays alone
   signals_.postTo(signalEvent_);
   if (!speaker_.open()) reportError("no sound device was found; the game plays silently");
   return true;
@@ -212,6 +221,7 @@ bool SdlBackendImpl::openScreen(std::string& error) {
 void SdlBackendImpl::closeScreen() {
   if (!screen_.isOpen()) return;
   signals_.postTo(0);
+  pads_.close();
   if (displayGone_) {
     screen_.abandon();
     gate_.reset();
@@ -308,15 +318,18 @@ bool SdlBackendImpl::screenGone(InputSink& sink) {
 
 void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (signals_.take()) gate_.breakPressed(sink);
+  pads_.read();
+  const uint64_t before = gate_.delivered();
   const int64_t end_us = nowUs() + int64_t{timeout_ms} * 1000;
   for (;;) {
-    // Closing the quiet speaker is one more deadline of the wait.
-    const int quiet_ms = speaker_.msUntilQuietClose();
-    const bool speakerFirst = quiet_ms >= 0 && (timeout_ms == kForever || quiet_ms < timeout_ms);
-    const bool woke = waitOnce(speakerFirst ? quiet_ms : timeout_ms, fb, sink);
+    // Closing the quiet speaker and the pads' repeats are more deadlines of the wait.
+    const int own_ms = ownDeadlineMs();
+    const bool ownFirst = own_ms >= 0 && (timeout_ms == kForever || own_ms < timeout_ms);
+    const bool woke = waitOnce(ownFirst ? own_ms : timeout_ms, fb, sink);
     speaker_.closeIfQuiet();
-    if (woke) break;
-    if (!speakerFirst) {
+    pads_.service(clockMs(), gate_, sink);
+    if (woke || gate_.delivered() != before) break;
+    if (!ownFirst) {
       if (timeout_ms != 0) ++timeouts_;
       break;
     }
@@ -329,6 +342,14 @@ void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
     }
   }
   if (signals_.take()) gate_.breakPressed(sink);
+}
+
+int SdlBackendImpl::ownDeadlineMs() {
+  const int quiet_ms = speaker_.msUntilQuietClose();
+  const int pad_ms = pads_.msUntilDue(clockMs());
+  if (quiet_ms < 0) return pad_ms;
+  if (pad_ms < 0) return quiet_ms;
+  return std::min(quiet_ms, pad_ms);
 }
 
 bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
@@ -403,7 +424,9 @@ void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, Input
       keyboard_.textInput(event.text.text, sink);
       break;
     default:
-      break;  // the signal's event only wakes the wait
+      // The pads' events; the signal's event only wakes the wait.
+      pads_.handle(event, clockMs(), gate_, sink);
+      break;
   }
 }
 

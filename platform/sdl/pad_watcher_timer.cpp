@@ -1,0 +1,18 @@
+// Where there are no device nodes to sleep on, nothing is watched: the
+// backend reads the pads on a short timer while one is plugged in.
+#include "platform/sdl/pad_watcher.h"
+
+namespace quorvalent {
+
+PadWatcher::PadWatcher() = default;
+PadWatcher::~PadWatcher() = default;
+void PadWatcher::postTo(Uint32 event_type) {
+  eventType_ = event_type;
+}
+void PadWatcher::watch(std::vector<std::string> paths) {
+  paths_ = std::move(paths);
+}
+void PadWatcher::run() {}
+void PadWatcher::post(Sint32) {}
+
+}  // namespace quorvalent

@@ -135,6 +135,32 @@ void BM_CpuInPollLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuInPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The same with a pad plugged in (SDL's virtual one): SDL, left to itself,
+// would wake every millisecond while a joystick is open.
+void BM_CpuInPollLoopWithPad(benchmark::State& state) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (index < 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  g_platform->delayMs(1);  // the backend opens it
+  measureCpu(state, [] {
+    std::thread typist = typeLater(1000);
+    while (!g_platform->keyWaiting()) {
+    }
+    g_platform->readKey();
+    typist.join();
+  });
+  state.counters["pads"] = SDL_NumJoysticks();
+  SDL_JoystickDetachVirtual(index);
+}
+BENCHMARK(BM_CpuInPollLoopWithPad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The newest window: the one the benchmark's own backend just opened.
 SDL_Window* newestWindow() {
   SDL_Window* newest = nullptr;

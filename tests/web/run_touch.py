@@ -13,17 +13,16 @@ the game in the page. On a failure the pictures stay in DIR.
 """
 
 import argparse
+import json
 import os
-import sys
 import time
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from browser import Browser, Site  # noqa: E402  (puts tests/e2e on the path too)
-import harness  # noqa: E402
-from harness import Failure, log, wait_for  # noqa: E402
-from run_web import Case  # noqa: E402
+import harness
+from harness import Failure, log, wait_for
+from harness.browser import Browser, PageCase, Site, require_browser
+from harness.images import read_png
+from harness.replay import frame_at, frame_between
+from harness.tennis import serving_side
 
 NAME1 = "Пётр"
 NAME2 = "Ann"
@@ -72,11 +71,9 @@ def script_key(code, key, flags):
     return SCRIPT_KEYS.get(key, f'"{key}"')
 
 
-class TouchCase(Case):
+class TouchCase(PageCase):
     def __init__(self, args, viewport):
-        args = argparse.Namespace(**vars(args))
-        args.work = os.path.join(args.work, viewport[0])
-        super().__init__(args)
+        super().__init__(os.path.join(args.work, viewport[0]), args.replay)
         self.viewport = viewport
         self.next_touch_id = 1
 
@@ -136,6 +133,8 @@ class TouchCase(Case):
         at the same place in the game's delays as the page's. A delay is the
         wait that follows one that ran to its end (a key only interrupts it)."""
         entries = self.page_log()[from_index:]
+        with open(self.path("page-log.json"), "w") as f:  # for a look after a failure
+            json.dump(entries, f)
         virtual = game_key_ms
         delay_start = delay_length = None
         previous_ran_out = True
@@ -178,7 +177,7 @@ class TouchCase(Case):
         text, last = self.script(lines, FRAME_MS * (settle_frames + 40))
         _, frames = self.replay(what.replace(" ", "-"), text, seed)
         at = last + FRAME_MS * (settle_frames + 2)
-        picture = self.frame_between(frames, at, at + FRAME_MS, what)
+        picture = frame_between(frames, at, at + FRAME_MS, what)
         self.expect(picture)
         self.wait_expected(what, FRAME_MS * (settle_frames + 4) / 1000 + 5)
         return picture, lines, frames, last
@@ -190,8 +189,10 @@ def first_frames(case):
     for seed in range(1, 40):
         _, frames = case.replay(f"seed-{seed}", TITLE_SCRIPT + f'{GAME_MS} "2"\n'
                                 f"{GAME_MS + 2000} Esc\n{GAME_MS + 3000} Ctrl+Q\n", seed)
-        frame = case.frame_between(frames, GAME_MS, GAME_MS + 1, "the two-player first frame")
-        side = "top" if frame.pixel(325, 40) == harness.PALETTE[15] else "bottom"
+        frame = frame_at(frames, GAME_MS, "the two-player first frame")
+        side = serving_side(frame)
+        if side is None:
+            raise Failure(f"replay seed {seed}: the two-player game's first frame shows no serve")
         found.setdefault(side, (seed, frame, frames))
         if len(found) == 2:
             return found
@@ -232,11 +233,11 @@ def play_viewport(args, site, viewport):
     case = TouchCase(args, viewport)
     sides = first_frames(case)
     _, _, frames = next(iter(sides.values()))
-    logo = case.frame_between(frames, *LOGO_MS, "the logo")
-    welcome = case.frame_between(frames, *WELCOME_MS, "the welcome screen")
-    prompt1 = case.frame_between(frames, *PROMPT1_MS, "the first prompt")
-    prompt2 = case.frame_between(frames, *PROMPT2_MS, "the second prompt")
-    menu = case.frame_between(frames, *MENU_MS, "the menu")
+    logo = frame_between(frames, *LOGO_MS, "the logo")
+    welcome = frame_between(frames, *WELCOME_MS, "the welcome screen")
+    prompt1 = frame_between(frames, *PROMPT1_MS, "the first prompt")
+    prompt2 = frame_between(frames, *PROMPT2_MS, "the second prompt")
+    menu = frame_between(frames, *MENU_MS, "the menu")
 
     browser = Browser(case.downloads)
     case.browser, case.driver = browser, browser.driver
@@ -324,8 +325,12 @@ def play_viewport(args, site, viewport):
             case.lift(fingers)
 
         sent = step("bottom racket right", lambda: hold(["Bottom racket right (6)"], 0.1))
-        case.check([e[3] for e in sent] == ["6", "5"],
-                   f"a short touch on right sent {[e[3] for e in sent]}, not 6 and 5")
+        # 6 as the finger lands, 5 as it lifts; a busy machine may hold it
+        # long enough for repeats of 6 between.
+        keys = [(e[3], bool(e[4] & 16)) for e in sent]
+        case.check(len(keys) >= 2 and keys[0] == ("6", False) and keys[-1] == ("5", False) and
+                   all(key == ("6", True) for key in keys[1:-1]),
+                   f"a touch on right sent {keys}, not 6, its repeats and 5")
         step("bottom racket left", lambda: hold(["Bottom racket left (4)"], 0.1))
         step("top racket right", lambda: hold(["Top racket right (f)"], 0.1))
         check_untouchable(case)
@@ -358,8 +363,10 @@ def play_viewport(args, site, viewport):
         lines = case.game_script(start, GAME_MS)
         text, last = case.script(lines, FRAME_MS * 40)
         _, frames = case.replay("hit", text, seed)
-        flight = [harness.read_png(path) for t, path in frames
-                  if last + FRAME_MS <= t < last + FRAME_MS * 6]
+        # Any of the frames of the ball's way up or down the court: the replay
+        # takes a moment, in which the page plays on.
+        flight = [read_png(path) for t, path in frames
+                  if last + FRAME_MS <= t < last + FRAME_MS * 30]
         case.expect(*flight)
         case.wait_expected("the ball in flight after the hit", 10)
         case.check([e[3] for e in case.keys_since(before)] == ["Enter" if side == "bottom"
@@ -394,25 +401,20 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    try:
+
+    def body():
         if not os.path.isfile(os.path.join(args.site, "index.html")):
             raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        harness.require_tools("chromium", "chromedriver", group="browser")
+        require_browser()
         site = Site(os.path.abspath(args.site))
         try:
             for viewport in VIEWPORTS:
                 play_viewport(args, site, viewport)
         finally:
             site.close()
-    except harness.Skip as skip:
-        log(f"SKIPPED: {skip}")
-        return harness.SKIP_STATUS
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        return 1
-    log("passed")
-    return 0
+
+    harness.main("web_touch", body)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -1,5 +1,5 @@
 // quorvalent-replay: runs the whole game headless from a key script and
-// writes what happened. See the README for the script and trace formats.
+// writes what happened. The script and trace formats are in docs/replay.md.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -24,12 +24,27 @@ bool SdlScreen::open(std::string& error) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const WindowPlan plan = planWindow({usable.x, usable.y, usable.w, usable.h});
   path_ = choosePresentPath(path_, plan.scale);
-  // A window may stand out past the display, but not by gigabytes of pixels.
+  // No larger than the largest display can show: the window's buffers
+  // grow with it, and a window resized far past the display would take
+  // hundreds of megabytes for pixels nobody sees.
+  maxWidth_ = 0;
+  maxHeight_ = 0;
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-    maxWidth_ = std::max(maxWidth_, 2 * bounds.w);
-    maxHeight_ = std::max(maxHeight_, 2 * bounds.h);
+    maxWidth_ = std::max(maxWidth_, bounds.w);
+    maxHeight_ = std::max(maxHeight_, bounds.h);
+  }
+  // SDL's offscreen driver (the tests') shows nothing, whatever its display
+  // says: there a window may be as large as 4x.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && SDL_strcasecmp(driver, "offscreen") == 0) {
+    maxWidth_ = 4 * kScreenWidth;
+    maxHeight_ = 4 * kScreenHeight;
+  }
+  if (maxWidth_ <= 0 || maxHeight_ <= 0) {
+    maxWidth_ = std::max(kScreenWidth, plan.rect.w);
+    maxHeight_ = std::max(kScreenHeight, plan.rect.h);
   }
   // The window surface is X11's shared memory, not a texture of SDL's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -45,7 +60,8 @@ bool SdlScreen::open(std::string& error) {
     error = sdlError("cannot open the game's window");
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+  SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth / 2, plan.rect.w),
+                           std::min(kScreenHeight / 2, plan.rect.h));
   if (path_ == PresentPath::kTexture && !texture_.open(window_, state_, error)) {
     close();
     return false;

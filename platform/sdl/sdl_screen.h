@@ -49,8 +49,8 @@ class SdlScreen {
   WindowSnapshot snapshot();
 
  private:
-  // False, and the window asked to shrink, while it is larger than twice
-  // the largest display.
+  // False, and the window asked to shrink, while it is larger than the
+  // largest display.
   bool sizeAllowed();
 
   PresentPath path_;

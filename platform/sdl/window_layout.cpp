@@ -7,10 +7,15 @@
 namespace quorvalent {
 
 WindowPlan planWindow(PixelRect usable) {
-  const int scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
-  const int w = kScreenWidth * scale;
-  const int h = kScreenHeight * scale;
-  return {scale,
+  const int scale = std::min(usable.w / kScreenWidth, usable.h / kScreenHeight);
+  if (scale < 1 && usable.w > 0 && usable.h > 0) {
+    const PixelRect r = letterbox(usable.w, usable.h);
+    if (r.w > 0 && r.h > 0) return {0, {usable.x + r.x, usable.y + r.y, r.w, r.h}};
+  }
+  const int whole = std::max(1, scale);
+  const int w = kScreenWidth * whole;
+  const int h = kScreenHeight * whole;
+  return {whole,
           {usable.x + std::max(0, (usable.w - w) / 2), usable.y + std::max(0, (usable.h - h) / 2),
            w, h}};
 }

@@ -5,12 +5,13 @@
 namespace quorvalent {
 
 struct WindowPlan {
-  int scale = 1;
+  int scale = 1;   // 0: below 1x
   PixelRect rect;  // where the window's inside goes on the desktop
 };
 
 // The window for a desktop's usable area: the largest whole multiple of
-// 640x480 that fits (at least 1x), centred, never left of or above the area.
+// 640x480 that fits, centred; on an area smaller than 640x480, the largest
+// 4:3 rectangle that fits, so that none of the window is off the display.
 WindowPlan planWindow(PixelRect usable);
 
 // Where the screen goes in a drawable of the given size: the largest whole

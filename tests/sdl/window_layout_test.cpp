@@ -12,10 +12,15 @@ struct PlanCase {
   PixelRect window;
 };
 
-TEST(WindowLayout, TheWindowIsTheLargestWholeScaleThatFitsTheUsableArea) {
+TEST(WindowLayout, TheWindowIsTheLargestWholeScaleThatFitsTheUsableAreaOrSmallerStill) {
   const PlanCase cases[] = {
       {"640x480", {0, 0, 640, 480}, 1, {0, 0, 640, 480}},
-      {"smaller than the screen", {0, 0, 600, 400}, 1, {0, 0, 640, 480}},
+      // Below 1x where the area is smaller than the screen: all of it in sight.
+      {"600x400", {0, 0, 600, 400}, 0, {33, 0, 533, 400}},
+      {"320x240", {0, 0, 320, 240}, 0, {0, 0, 320, 240}},
+      {"480x800 upright, with a panel", {0, 40, 480, 760}, 0, {0, 240, 480, 360}},
+      {"639x480", {0, 0, 639, 480}, 0, {0, 0, 639, 479}},
+      {"nothing known of it", {0, 0, 0, 0}, 1, {0, 0, 640, 480}},
       {"800x600", {0, 0, 800, 600}, 1, {80, 60, 640, 480}},
       {"1280x1024", {0, 0, 1280, 1024}, 2, {0, 32, 1280, 960}},
       {"1920x1080 minus a taskbar", {0, 0, 1920, 1040}, 2, {320, 40, 1280, 960}},

@@ -4,7 +4,9 @@
     x11_window_test.py CASE --tennis BIN --work DIR
 
 one-window: a run creates exactly one top-level window (xev on the root).
-huge-window: a window resized to 32767x32767 is survived and brought back.
+huge-window: a window resized to 32767x32767 is survived and brought back
+to the display's size.
+small-display: on a 320x240 display the window fits it, the picture shrunk.
 fullscreen: Alt+Enter fills the display with the picture letterboxed at the
 right place, and quick toggles do not hold the game up.
 """
@@ -44,11 +46,24 @@ def one_window(x, start):
 def huge_window(x, start):
     game = start()
     game.xdotool("windowsize", str(game.wait_window()), "32767", "32767")
-    # Brought back to twice the display at most, and still drawn.
-    wait_for(lambda: game.geometry() == (2048, 1536), 10, "the window to come back")
+    # Brought back to the display's size at most, and still drawn.
+    wait_for(lambda: game.geometry() == (1024, 768), 10, "the window to come back")
     logo = game.wait_picture()
     game.key("space")
     game.wait_changed(logo, "the welcome screen drawn in the window brought back")
+    stopped_by_sigterm(game)
+
+
+def small_display(x, start):
+    game = start()
+    logo = game.wait_picture()
+    if (logo.width, logo.height) != (320, 240):
+        raise Failure(f"the window is {logo.width}x{logo.height} on a 320x240 display")
+    # Half size: the logo's picture, every other pixel of it, fills the window.
+    if not logo.rgb.strip(b"\0"):
+        raise Failure("the window shows nothing")
+    game.key("space")
+    game.wait_changed(logo, "the welcome screen in the small window")
     stopped_by_sigterm(game)
 
 
@@ -77,7 +92,10 @@ def fullscreen(x, start):
     stopped_by_sigterm(game)
 
 
-CASES = {"one-window": one_window, "huge-window": huge_window, "fullscreen": fullscreen}
+CASES = {"one-window": one_window, "huge-window": huge_window, "small-display": small_display,
+         "fullscreen": fullscreen}
+# The display each case runs on, where it is not the harness's own.
+DISPLAY_SIZES = {"small-display": (320, 240)}
 
 
 def main():
@@ -98,7 +116,7 @@ def main():
             games.append(Game(tennis, rundir, xserver=x))
             return games[-1]
 
-        with XServer() as x:
+        with XServer(*DISPLAY_SIZES.get(args.case, ())) as x:
             try:
                 CASES[args.case](x, start)
             finally:

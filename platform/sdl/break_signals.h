@@ -4,20 +4,20 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace quorvalent {
 
-// SIGINT, SIGTERM and SIGHUP (the terminal closed) as Ctrl+Break, waking
-// whatever wait the game is in at once; SIGPIPE ignored, so that a closed
-// standard output is a write that fails rather than the end of the game.
-// The handler only writes to a pipe; a thread of ours that sleeps on the
-// pipe turns each signal into an SDL event (which ends SDL's event wait) and
-// a notification for waits made without a window. No wait needs a timer
-// slice to notice a signal. One instance at a time.
+// The system's requests to stop as Ctrl+Break, waking whatever wait the game
+// is in at once. On POSIX systems (break_signals_posix.cpp): SIGINT, SIGTERM
+// and SIGHUP (the terminal closed); SIGPIPE ignored, so that a closed
+// standard output is a write that fails rather than the end of the game. On
+// Windows (break_signals_windows.cpp): Ctrl+C, Ctrl+Break and the console
+// window's close. Each arrival turns into an SDL event (which ends SDL's
+// event wait) and a notification for waits made without a window. No wait
+// needs a timer slice to notice one. One instance at a time.
 class BreakSignals {
  public:
   BreakSignals();
@@ -34,17 +34,19 @@ class BreakSignals {
   bool sleep(int timeout_ms);
 
  private:
-  void watch();
+  // From the system's side, once the flag is set: posts the event and wakes sleep().
+  void wake();
 
-  struct sigaction oldSigint_ {};
-  struct sigaction oldSigterm_ {};
-  struct sigaction oldSighup_ {};
-  struct sigaction oldSigpipe_ {};
-  int pipe_[2] = {-1, -1};
+  // Set before wake(); read by take() and sleep(). Lock-free, so that a
+  // POSIX signal handler may set it.
+  static std::atomic<bool> signalled_;
+  static_assert(std::atomic<bool>::is_always_lock_free);
+
+  struct System;  // each system's file defines it
+  std::unique_ptr<System> system_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   Uint32 eventType_ = 0;
-  std::thread watcher_;
 };
 
 }  // namespace quorvalent

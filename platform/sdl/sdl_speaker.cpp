@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_speaker.h"
 
+#if defined(SDL_AUDIO_DRIVER_ALSA)
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -16,12 +18,15 @@ constexpr int kAudioRate_hz = 48000;
 constexpr int kAudioBufferFrames = 256;  // 5.3 ms, so a tone starts well within 15 ms
 constexpr float kToneAmplitude = 0.25f;
 
+#if defined(SDL_AUDIO_DRIVER_ALSA)
 extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // On a machine without a sound card ALSA prints a screenful of errors while
 // SDL probes it; the game says once that it plays silently instead. SDL loads
 // the same library later and finds the quiet handler in place.
 void quietenAlsa() {
+#if defined(SDL_AUDIO_DRIVER_ALSA)
   const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
   if (driver != nullptr && std::string_view(driver).find("alsa") == std::string_view::npos) return;
   void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -32,6 +37,7 @@ void quietenAlsa() {
     set(ignoreAlsaMessage);
   }
   // Kept loaded: the handler lives in the library.
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The results log on Windows: the same bytes as on POSIX systems
+// (results_log.cpp), through a handle that no other program may write to
+// while the game runs, which keeps a second game in the directory out.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "program/results_log.h"
+
+namespace quorvalent {
+namespace {
+
+// Far more than the longest line the game writes (41 bytes); CR LF follows.
+constexpr std::size_t kMaxLine = 126;
+
+// The system's own words for a failure, in UTF-8, without the final stop.
+std::string reason(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out;
+  if (length > 0) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr,
+                        nullptr);
+  }
+  LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
+                          out.back() == '.')) {
+    out.pop_back();
+  }
+  return out.empty() ? "error " + std::to_string(code) : out;
+}
+
+std::wstring widened(const std::string& utf8) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                       nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+  return out;
+}
+
+}  // namespace
+
+bool ResultsLog::create(const std::string& path, std::string& error) {
+  close();
+  // Others may read the log as it grows, but not write it: a second game
+  // opening it is refused with a sharing violation before it could empty it.
+  const HANDLE file = CreateFileW(widened(path).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    error = code == ERROR_SHARING_VIOLATION
+                ? "it is in use by another game running in this directory"
+                : reason(code);
+    return false;
+  }
+  // NUL, CON and the other device names open as devices, never as a log.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    error = "it is a device, not a file";
+    return false;
+  }
+  if (!SetEndOfFile(file)) {
+    error = reason(GetLastError());
+    CloseHandle(file);
+    return false;
+  }
+  // The C runtime's descriptor, opened for appending: each line goes at the
+  // end of the file as it is then.
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_APPEND | _O_BINARY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    CloseHandle(file);
+    return false;
+  }
+  fd_ = fd;
+  regular_ = true;
+  return true;
+}
+
+bool ResultsLog::appendLine(std::string_view cp866, std::string& error) {
+  if (fd_ < 0) {
+    error = std::strerror(EBADF);
+    return false;
+  }
+  if (cp866.size() > kMaxLine) {
+    error = std::strerror(EINVAL);
+    return false;
+  }
+  char line[kMaxLine + 2];
+  const std::size_t size = cp866.size();
+  std::memcpy(line, cp866.data(), size);
+  std::memcpy(line + size, "\r\n", 2);
+  const std::size_t total = size + 2;
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  LARGE_INTEGER start{};
+  LARGE_INTEGER zero{};
+  SetFilePointerEx(file, zero, &start, FILE_END);
+  DWORD written = 0;
+  if (!WriteFile(file, line, static_cast<DWORD>(total), &written, nullptr) || written != total) {
+    const DWORD code = GetLastError();
+    // A line that did not fit is cut back to where it began: whole lines only.
+    if (written > 0 && SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+    error = reason(code != 0 ? code : ERROR_WRITE_FAULT);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsLog::close(std::string& error) {
+  if (fd_ < 0) return true;
+  const bool closed = _close(fd_) == 0;
+  fd_ = -1;
+  if (!closed) error = std::strerror(errno);
+  return closed;
+}
+
+void ResultsLog::close() {
+  std::string ignored;
+  close(ignored);
+}
+
+}  // namespace quorvalent

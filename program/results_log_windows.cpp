@@ -50,9 +50,17 @@ std::wstring widened(const std::string& utf8) {
 
 bool ResultsLog::create(const std::string& path, std::string& error) {
   close();
+  const std::wstring name = widened(path);
+  // Windows refuses to write a read-only file; Wine run as root would not.
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = reason(ERROR_ACCESS_DENIED);
+    return false;
+  }
   // Others may read the log as it grows, but not write it: a second game
   // opening it is refused with a sharing violation before it could empty it.
-  const HANDLE file = CreateFileW(widened(path).c_str(), GENERIC_WRITE,
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -15,8 +15,11 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Whether a lock on a file in dir keeps a second open file from taking it
-// (Node's file system under WebAssembly grants every lock).
+// (Node's file system under WebAssembly grants every lock). POSIX systems only.
 bool fileLocksHold(const std::filesystem::path& dir);
+
+// A new, empty directory under the temporary directory, its name holding the label.
+std::filesystem::path makeScratchDirectory(std::string_view label);
 
 // A fresh, empty directory under the temporary directory, removed with all it
 // holds when the guard goes. The label is part of its name, for a reader.

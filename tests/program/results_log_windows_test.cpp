@@ -1,0 +1,89 @@
+// The results log on Windows: the same bytes as elsewhere, and the names
+// Windows cannot give a log, down to the whole run's refusal.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program/results_log.h"
+#include "tests/program/program_fixture.h"
+#include "tests/support/test_files.h"
+
+namespace quorvalent::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::readFile;
+using test_support::writeFile;
+
+TEST(ResultsLogWindows, LinesGoInAsTheyAreWrittenAndAnOldLogIsEmptied) {
+  test_support::ScratchDir dir("log");
+  const test_support::WorkingDirectory here(dir.path());
+  writeFile("tennis.dat", "an earlier run\r\n");
+  ResultsLog log;
+  std::string error;
+  ASSERT_TRUE(log.create("tennis.dat", error)) << error;
+  EXPECT_EQ(readFile("tennis.dat"), "");
+  ASSERT_TRUE(log.appendLine("one", error)) << error;
+  EXPECT_EQ(readFile("tennis.dat"), "one\r\n");
+  ASSERT_TRUE(log.appendLine("\x82\xEB", error)) << error;
+  EXPECT_EQ(readFile("tennis.dat"), "one\r\n\x82\xEB\r\n");
+  EXPECT_TRUE(log.close(error)) << error;
+}
+
+TEST(ResultsLogWindows, ASecondGameIsRefusedAndTheFirstKeepsEveryLine) {
+  test_support::ScratchDir dir("log");
+  const std::string path = (dir / "tennis.dat").string();
+  ResultsLog first;
+  ResultsLog second;
+  std::string error;
+  ASSERT_TRUE(first.create(path, error)) << error;
+  ASSERT_TRUE(first.appendLine("one", error)) << error;
+  EXPECT_FALSE(second.create(path, error));
+  EXPECT_EQ(error, "it is in use by another game running in this directory");
+  ASSERT_TRUE(first.appendLine("two", error)) << error;
+  first.close();
+  EXPECT_EQ(readFile(path), "one\r\ntwo\r\n");
+  EXPECT_TRUE(second.create(path, error)) << error;
+}
+
+// Each fails with a reason, and the run stops before any screen.
+class UncreatableLogWindows : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UncreatableLogWindows, StopsTheRunBeforeAnyScreen) {
+  const std::string name = GetParam();
+  const fs::path readOnly = scratch / "read-only.dat";
+  writeFile(readOnly, "kept\r\n");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  fs::create_directory(scratch / "a-directory");
+  tennis.resultsLogPath = name == "NUL" || name == "CON" ? name : (scratch / name).string();
+
+  ResultsLog log;
+  std::string error;
+  EXPECT_FALSE(log.create(tennis.resultsLogPath, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(log.isOpen());
+
+  passTitles();
+  key(kCtrlQKey);
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(backend.errors().find(tennis.resultsLogPath), std::string::npos) << backend.errors();
+  EXPECT_NE(backend.errors().find(error), std::string::npos) << backend.errors();
+  EXPECT_EQ(backend.console(), "");
+  EXPECT_TRUE(watcher.reads().empty());
+  EXPECT_EQ(readFile(readOnly), "kept\r\n");
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UncreatableLogWindows,
+                         ::testing::Values("a-directory", "read-only.dat", "NUL", "CON"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase(name, '-');
+                           std::erase(name, '.');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace quorvalent::testing

@@ -15,6 +15,7 @@
 #include "platform/base/framebuffer.h"
 #include "platform/base/png.h"
 #include "platform/sdl/break_signals.h"
+#include "platform/sdl/console_text.h"
 #include "platform/sdl/screenshot_name.h"
 #include "platform/sdl/sdl_gamepads.h"
 #include "platform/sdl/sdl_keyboard.h"
@@ -456,16 +457,14 @@ uint64_t SdlBackendImpl::clockSeed() {
 
 void SdlBackendImpl::writeConsole(std::string_view utf8) {
   errno = 0;
-  const bool written =
-      std::fwrite(utf8.data(), 1, utf8.size(), stdout) == utf8.size() && std::fflush(stdout) == 0;
+  const bool written = writeText(stdout, utf8);
   if (!written && consoleFailure_.empty()) {
     consoleFailure_ = std::strerror(errno != 0 ? errno : EIO);
   }
 }
 
 void SdlBackendImpl::writeError(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-  std::fflush(stderr);
+  writeText(stderr, utf8);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The game is a Windows program (no console window of its own on a
 // double-click); started from a console, it writes there all the same.
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <string>
@@ -47,13 +45,8 @@ bool writeText(std::FILE* stream, std::string_view utf8) {
     return writeToConsole(handle, utf8);
   }
   if (const HANDLE console = parentConsole()) return writeToConsole(console, utf8);
-  // Redirected: the bytes as they are, CR LF included, never a CR added.
-  static const bool binary = [] {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    return true;
-  }();
-  (void)binary;
+  // Redirected: the bytes as they are (the streams are binary in every
+  // Windows program of ours, cmake/windows_binary_files.c).
   return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() && std::fflush(stream) == 0;
 }
 

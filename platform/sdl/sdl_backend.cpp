@@ -174,8 +174,8 @@ bool SdlBackendImpl::openScreen(std::string& error) {
   forgiveSendsToGoneWindows();
   if (!identity_.windowClass.empty()) {
     // Read by SDL's X11 and Wayland drivers as they start.
-    setenv("SDL_VIDEO_X11_WMCLASS", identity_.windowClass.c_str(), 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", identity_.windowClass.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", identity_.windowClass.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", identity_.windowClass.c_str(), 0);
   }
   watchForLostDisplay();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -29,10 +29,12 @@ class PacedBackend final : public Backend {
     real_.waitUntil((deadline_ms + speed_ - 1) / speed_, fb, sink);
   }
   void holdScreen(const FrameBuffer& fb) override { real_.holdScreen(fb); }
+  void showingScreen(ScreenKind kind) override { real_.showingScreen(kind); }
   void setTone(int freq_hz) override { real_.setTone(freq_hz); }
   uint64_t clockSeed() override { return real_.clockSeed(); }
   void writeConsole(std::string_view utf8) override { real_.writeConsole(utf8); }
   void writeError(std::string_view utf8) override { real_.writeError(utf8); }
+  std::string consoleFailure() const override { return real_.consoleFailure(); }
 
  private:
   Backend& real_;

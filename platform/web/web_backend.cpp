@@ -22,7 +22,8 @@ EM_ASYNC_JS(void, qt_js_wait, (double timeout_ms), { await QuorvalentWeb.wait(ti
 EM_JS(void, qt_js_set_tone, (int freq_hz), { QuorvalentWeb.setTone(freq_hz); });
 EM_JS(void, qt_js_write, (int stream, const char* utf8, int size),
       { QuorvalentWeb.write(stream, UTF8ToString(utf8, size)); });
-EM_JS(void, qt_js_finish, (int status), { QuorvalentWeb.finish(status); });
+EM_JS(void, qt_js_finish, (int status, int keep_screen),
+      { QuorvalentWeb.finish(status, keep_screen !== 0); });
 EM_JS(void, qt_js_show_screen, (int kind), { QuorvalentControls.setScreen(kind); });
 EM_JS(double, qt_js_epoch_us, (), { return (performance.timeOrigin + performance.now()) * 1000; });
 
@@ -81,7 +82,14 @@ bool WebBackend::openScreen(std::string& error) {
 void WebBackend::closeScreen() {
   screenOpen_ = false;
   gate_.reset();
-  qt_js_close_screen();
+  if (!screenHeld_) qt_js_close_screen();
+}
+
+// The closing text screen: shown now, and kept on the canvas once the run is
+// over, with the page's end below it; the page has no key to wait for.
+void WebBackend::holdScreen(const FrameBuffer& fb) {
+  present(fb);
+  screenHeld_ = true;
 }
 
 int64_t WebBackend::nowUs() {
@@ -185,7 +193,7 @@ void WebBackend::writeError(std::string_view utf8) {
 }
 
 void WebBackend::finish(int status) {
-  qt_js_finish(status);
+  qt_js_finish(status, screenHeld_ ? 1 : 0);
 }
 
 }  // namespace quorvalent

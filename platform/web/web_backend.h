@@ -29,6 +29,7 @@ class WebBackend final : public RealClockBackend {
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
   void showingScreen(ScreenKind kind) override;
+  void holdScreen(const FrameBuffer& fb) override;
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override;
@@ -54,6 +55,7 @@ class WebBackend final : public RealClockBackend {
   InputSink* sink_ = nullptr;  // while suspended
   KeyGate gate_;
   bool screenOpen_ = false;
+  bool screenHeld_ = false;  // the closing text screen stays on the canvas
   uint64_t presentedGeneration_ = 0;
   ChangedArea changed_;           // what the canvas shows
   std::vector<uint32_t> pixels_;  // the same, as canvas bytes

@@ -222,11 +222,12 @@ var QuorvalentWeb = (() => {
     for (const control of document.querySelectorAll('[data-needs-game]')) control.disabled = true;
   }
 
-  function finish(status) {
+  // keepScreen: the canvas holds the closing text screen, which stays.
+  function finish(status, keepScreen) {
     finished = true;
     setTone(0);
     refreshLog();
-    closeScreen();
+    if (!keepScreen) closeScreen();
     $('exit-status').textContent = String(status);
     document.body.dataset.exitStatus = String(status);
     document.body.classList.add('finished');
@@ -293,8 +294,19 @@ var QuorvalentWeb = (() => {
     button('button-screenshot', saveScreenshot);
     button('button-log', () => download(new Blob([logBytes()]), 'tennis.dat'));
     $('restart').addEventListener('click', () => location.reload());
+    const speedChoice = $('speed');
+    if (speed !== null) speedChoice.value = speed;
+    speedChoice.addEventListener('change', () => {
+      const url = new URL(location.href);
+      url.searchParams.set('speed', speedChoice.value);
+      location.assign(url);  // a new run at that pace
+    });
     layout();
   }
+
+  // The page's choice of pace, as the game's own option: ?speed=N.
+  const speed = new URLSearchParams(location.search).get('speed');
+  if (speed !== null) Module['arguments'] = ['--speed', speed];
 
   Module['onRuntimeInitialized'] = () => {
     runtimeReady = true;

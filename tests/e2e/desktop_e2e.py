@@ -15,7 +15,6 @@ window: the window's class is the desktop entry's StartupWMClass, and its
 """
 
 import argparse
-import gzip
 import json
 import os
 import subprocess
@@ -27,58 +26,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import run_e2e  # noqa: E402
 from harness import Failure, log  # noqa: E402
-from harness.images import PALETTE, Image, read_png  # noqa: E402
+from harness.console import text_screen  # noqa: E402
+from harness.images import PALETTE, read_png  # noqa: E402
 from harness.tennis import NAME1, NAME2, SERVE_KEY  # noqa: E402
 from harness.x11 import Game, XServer, enter_names  # noqa: E402
 from run_e2e import Case, check_tone, new_audio  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CONSOLE_FONT = "/usr/share/consolefonts/FullCyrSlav-VGA16.psf.gz"
-LIGHT_GREY = PALETTE[7]
 CREDITS = ["Quorvalent Tennis", "Thanks for playing!"]
 SPEED = 4
-SCREEN_W, SCREEN_H = 640, 480
 # What a frame may take beyond its share of the virtual time, on the wall clock.
 LATE_PER_FRAME_MS = 15
-
-
-# --- the text screen, drawn here from the console font itself ---------------
-
-
-def console_font():
-    """The PSF1 font's glyphs by character: 16 rows of 8 bits each."""
-    with gzip.open(CONSOLE_FONT, "rb") as f:
-        data = f.read()
-    if data[:2] != b"\x36\x04" or data[3] != 16:
-        raise Failure(f"{CONSOLE_FONT} is not an 8x16 PSF1 font")
-    count = 512 if data[2] & 1 else 256
-    glyphs = [data[4 + 16 * i:4 + 16 * (i + 1)] for i in range(count)]
-    by_char = {}
-    if data[2] & 2:  # a Unicode table: each glyph's characters up to 0xFFFF
-        table, glyph, i = data[4 + 16 * count:], 0, 0
-        while glyph < count and i + 1 < len(table):
-            code = table[i] | table[i + 1] << 8
-            i += 2
-            if code == 0xFFFF:
-                glyph += 1
-            elif code != 0xFFFE:
-                by_char.setdefault(chr(code), glyphs[glyph])
-    return by_char
-
-
-def text_screen(lines):
-    """The 640x480 picture of the text screen holding lines from the top left."""
-    font = console_font()
-    rgb = bytearray(bytes(PALETTE[0]) * (SCREEN_W * SCREEN_H))
-    for row, line in enumerate(lines):
-        for column, char in enumerate(line):
-            glyph = font[char]
-            for y in range(16):
-                for x in range(8):
-                    if glyph[y] & (0x80 >> x):
-                        at = ((row * 16 + y) * SCREEN_W + column * 8 + x) * 3
-                        rgb[at:at + 3] = bytes(LIGHT_GREY)
-    return Image(SCREEN_W, SCREEN_H, bytes(rgb))
 
 
 def names_then_quit(game):

@@ -54,5 +54,19 @@ TEST(PacedBackend, KeysArriveOnTheGamesClock) {
   }
 }
 
+// Everything but the clock is the real backend's: what it is told and what
+// it says back.
+TEST(PacedBackend, PassesTheRestThrough) {
+  HeadlessBackend real;
+  real.failConsole("Broken pipe");
+  PacedBackend paced(real, 3);
+  paced.showingScreen(ScreenKind::kMenu);
+  paced.writeError("said\n");
+  ASSERT_EQ(real.screensShown().size(), 1u);
+  EXPECT_EQ(real.screensShown()[0].kind, ScreenKind::kMenu);
+  EXPECT_EQ(real.errors(), "said\n");
+  EXPECT_EQ(paced.consoleFailure(), "Broken pipe");
+}
+
 }  // namespace
 }  // namespace quorvalent

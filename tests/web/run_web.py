@@ -17,6 +17,7 @@ import time
 import harness
 from harness import Failure, log, wait_for
 from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
+from harness.console import text_screen
 from harness.images import read_png
 from harness.replay import frame_at, frame_between
 from harness.tennis import (FRAME_S, HIT_TONE_HZ, NAME1, NAME2, POINT_TONE_HZ, POINT_TONE_MS,
@@ -239,11 +240,16 @@ def play(args):
         status = wait_for(lambda: case.driver.execute_script(
             "return document.body.dataset.exitStatus"), 5, "the end of the run")
         case.check(status == "0", f"exit status {status}, expected 0")
-        text = case.driver.find_element(By.ID, "console-text").text
-        case.check(text.splitlines() == expected_console.replace("\r", "").splitlines(),
-                   f"the page shows {text!r}, expected {expected_console!r}")
-        case.check(not case.driver.find_element(By.ID, "screen-canvas").is_displayed(),
-                   "the canvas still shows after the end")
+        # The closing lines on the canvas, as on the PC's text screen, the
+        # end's line and Play again below it; the console holds them too.
+        closing = expected_console.replace("\r", "").splitlines()
+        case.wait_screen(text_screen(closing), "closing screen", 5)
+        text = case.driver.execute_script(
+            "return document.getElementById('console-text').textContent")
+        case.check(text.splitlines() == closing,
+                   f"the page's console holds {text!r}, expected {expected_console!r}")
+        case.check(case.driver.find_element(By.ID, "restart").is_displayed(),
+                   "no Play again below the closing screen")
         case.driver.find_element(By.ID, "button-log").click()
         got_log = case.downloaded("tennis.dat")
         case.check(got_log == expected_log,

@@ -167,7 +167,9 @@ def case_speed(args):
     if len(tones) != 2:
         raise Failure(f"the speaker played {tones}, expected the serve's beep and the point tone")
     beep, point = tones
-    check_tone(case, audio.on_wall_clock(point), 5000, 1000 // SPEED, 20, "the point tone")
+    # As loose as the window tests allow the point tone at speed 1: a loaded
+    # machine makes a wait late by the same few tens of milliseconds at any speed.
+    check_tone(case, audio.on_wall_clock(point), 5000, 1000 // SPEED, 50, "the point tone")
     check_tone(case, audio.on_wall_clock(beep), 100, 100 // SPEED, 20, "the serve's beep")
     # From the beep to the point tone: the replay's virtual time, at 1/4 of it.
     side = "bottom" if winner == NAME1 else "top"

@@ -29,7 +29,7 @@ import time
 import urllib.request
 
 import harness
-from harness import Failure, Skip, log
+from harness import Failure, Skip, log, wait_for
 from harness.x11 import Game, XServer, enter_names
 
 SUITE = "bookworm"
@@ -176,8 +176,8 @@ def play_from_the_menu(box, work):
             log("the menu is up; Ctrl+Q")
             game.key("ctrl+q")
             # The launcher asks for the closing screen: the lines stay until a key.
-            wait_for(lambda: not any(game.screenshot().pixel(x, 205) != (0, 0, 0)
-                                     for x in range(200, 420)), 10, "the closing screen")
+            wait_for(lambda: not any(game.screenshot().pixel(column, 205) != (0, 0, 0)
+                                     for column in range(200, 420)), 10, "the closing screen")
             log("the closing screen is up; a key")
             game.key("space")
             status = game.wait_exit(20)

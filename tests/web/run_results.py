@@ -14,12 +14,15 @@ the game reaches its 15 points (and a log line) in well under a second.
 
 import argparse
 import os
+import re
 
 import harness
 from harness import log, wait_for
 from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
 
 GAME_CONTROLS = {"button-fullscreen", "button-quit", "button-break", "button-screenshot"}
+# What needs no running game: a new run, the log's download, the touch controls' switch.
+PAGE_CONTROLS = {"restart", "button-log", "button-touch"}
 
 LISTED_RUNS = """
 return [...document.querySelectorAll('#results-runs > li')].map((li) => ({
@@ -85,6 +88,23 @@ def play_run(case):
     return own
 
 
+def check_end_controls(case, after):
+    """Once the run has ended, with the touch controls on too: only the
+    controls that need no game are left."""
+    driver = case.driver
+    driver.find_element(By.ID, "button-touch").click()
+    shown = controls(case)
+    disabled = {name for name, off in shown if off}
+    case.check(disabled == GAME_CONTROLS,
+               f"after {after} the disabled controls are {sorted(disabled)}, "
+               f"expected {sorted(GAME_CONTROLS)}: {shown}")
+    usable = {name for name, off in shown if not off}
+    case.check(usable == PAGE_CONTROLS,
+               f"after {after} the usable controls are {sorted(usable)}, "
+               f"expected {sorted(PAGE_CONTROLS)}")
+    driver.find_element(By.ID, "button-touch").click()
+
+
 def play_again(case):
     case.driver.execute_script("window.qtOldPage = true")
     case.driver.find_element(By.ID, "restart").click()
@@ -118,12 +138,7 @@ def check(args):
         for n in range(2):
             runs.append(play_run(case))
             if n == 0:
-                shown = controls(case)
-                disabled = {name for name, off in shown if off}
-                case.check(disabled == GAME_CONTROLS,
-                           f"after Ctrl+Q the disabled controls are {sorted(disabled)}, "
-                           f"expected {sorted(GAME_CONTROLS)}: {shown}")
-                case.check(["restart", False] in shown, f"Play again is not usable: {shown}")
+                check_end_controls(case, "Ctrl+Q")
             check_listed(case, runs[:-1])
             play_again(case)
 
@@ -165,7 +180,20 @@ def check(args):
         case.check(play_run(case) != b"", "no game logged with a blocked storage")
         check_listed(case, [])
 
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        # A run left at the logo (a title screen, with controls of its own).
+        play_again(case)
+        wait_for(lambda: driver.execute_script("return document.body.classList.contains('graphics')"),
+                 15, "the logo of the last run")
+        driver.find_element(By.ID, "button-break").click()
+        wait_for(lambda: driver.execute_script("return document.body.dataset.exitStatus"), 20,
+                 "the end of the run after Ctrl+Break")
+        check_end_controls(case, "Ctrl+Break at the logo")
+
+        # Under virtual time the browser's own fetches of the icons, cut short
+        # by the next load, are said to have failed (never without it; the
+        # offline test checks the icons).
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE" and
+                  not re.match(r"\S+/icon-\d+\.png - Failed to load resource", e["message"])]
         case.check(not errors, f"the page logged errors: {errors}")
     finally:
         browser.close()

@@ -153,7 +153,7 @@ void Gamepads::update(int slot, const PadState& state, int64_t now_ms, KeyGate& 
   for (int control = 0; control < kPadControlCount; ++control) {
     if (!pad.held[control] && now[control]) press(slot, control, now_ms, gate, sink);
   }
-  repeat(now_ms, gate, sink);
+  repeatPad(slot, now_ms, gate, sink);
 }
 
 void Gamepads::press(int slot, int control, int64_t now_ms, KeyGate& gate, InputSink& sink) {
@@ -184,16 +184,17 @@ void Gamepads::release(int slot, int control, KeyGate& gate, InputSink& sink) {
 }
 
 void Gamepads::repeat(int64_t now_ms, KeyGate& gate, InputSink& sink) {
-  for (int slot = 0; slot < kSlots; ++slot) {
-    Pad& pad = pads_[slot];
-    if (!pad.attached || pad.repeating < 0) continue;
-    if (now_ms < pad.nextRepeat_ms) continue;
-    const PadKey pad_key = keyFor(kBindings[pad.repeating], playerOf(slot));
-    if (!pad_key.none) gate.press(pad_key.key, true, sink);
-    // One at a time, as a keyboard: a late wake-up does not bring a burst.
-    pad.nextRepeat_ms += kRepeatEvery_ms;
-    if (pad.nextRepeat_ms <= now_ms) pad.nextRepeat_ms = now_ms + kRepeatEvery_ms;
-  }
+  for (int slot = 0; slot < kSlots; ++slot) repeatPad(slot, now_ms, gate, sink);
+}
+
+void Gamepads::repeatPad(int slot, int64_t now_ms, KeyGate& gate, InputSink& sink) {
+  Pad& pad = pads_[slot];
+  if (!pad.attached || pad.repeating < 0 || now_ms < pad.nextRepeat_ms) return;
+  const PadKey pad_key = keyFor(kBindings[pad.repeating], playerOf(slot));
+  if (!pad_key.none) gate.press(pad_key.key, true, sink);
+  // One at a time, as a keyboard: a late wake-up does not bring a burst.
+  pad.nextRepeat_ms += kRepeatEvery_ms;
+  if (pad.nextRepeat_ms <= now_ms) pad.nextRepeat_ms = now_ms + kRepeatEvery_ms;
 }
 
 int64_t Gamepads::nextRepeatMs() const {

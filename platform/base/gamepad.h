@@ -84,7 +84,7 @@ class Gamepads {
   int attach();
   // A pad was unplugged: what it held is let go (a stop key for left or right).
   void detach(int slot, KeyGate& gate, InputSink& sink);
-  // The pad in slot now shows state.
+  // The pad in slot now shows state; its own repeats due by now_ms go too.
   void update(int slot, const PadState& state, int64_t now_ms, KeyGate& gate, InputSink& sink);
   // Sends the repeats due by now_ms.
   void repeat(int64_t now_ms, KeyGate& gate, InputSink& sink);
@@ -110,6 +110,7 @@ class Gamepads {
   PadKey stopFor(const PadBinding& binding, int player) const;
   void press(int slot, int control, int64_t now_ms, KeyGate& gate, InputSink& sink);
   void release(int slot, int control, KeyGate& gate, InputSink& sink);
+  void repeatPad(int slot, int64_t now_ms, KeyGate& gate, InputSink& sink);
 
   std::array<Pad, kSlots> pads_{};
   ScreenKind screen_ = ScreenKind::kTitle;

@@ -7,10 +7,10 @@ var QuorvalentControls = (() => {
   'use strict';
   const kWidth = 640;
   const kHeight = 480;
-  // A held control repeats as a key held down on the PC's keyboard at its
-  // fastest typematic setting: first after 250 ms, then 30 times a second.
-  const kRepeatDelay_ms = 250;
-  const kRepeatEvery_ms = 33;
+  // A held control repeats as a held key: first after 250 ms, then 30 times a
+  // second; the program's figures (the pads' too) once it runs.
+  let repeatDelay_ms = 250;
+  let repeatEvery_ms = 33;
   const kCtrl = 2;
   const kRepeat = 16;
 
@@ -139,8 +139,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     if (control.hold) {
       hold.timer = setTimeout(function again() {
         sendKey(control.key, true);
-        hold.timer = setTimeout(again, kRepeatEvery_ms);
-      }, kRepeatDelay_ms);
+        hold.timer = setTimeout(again, repeatEvery_ms);
+      }, repeatDelay_ms);
     }
     held.set(pointerId, hold);
   }
@@ -300,49 +300,144 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
 
   // --- help ---
 
+  // Each row: the keyboard's keys, the touch controls, the pad's keys (the
+  // table's column and the keys, whose controls the pads' table names), and
+  // what it does.
   const kHelp = {
-    title: [['any key', 'tap the screen', 'any button', 'go on']],
+    title: [['any key', 'tap the screen', ['title', ' '], 'go on']],
     names: [['letters (Cyrillic too), digits, signs', 'the name field: the system\'s keyboard',
-             '', 'typed into the name (7 kept)'],
-            ['Backspace or Ctrl+S', 'Backspace', '', 'delete the last character'],
-            ['Escape or Ctrl+A', '', '', 'delete the whole line'],
-            ['Enter', 'Enter', '', 'end the name']],
-    menu: [['1', '1', 'menu1', 'one player against the wall'],
-           ['2', '2', 'menu2', 'two players'],
-           ['3', '3', 'menu3', 'training with balls from above'],
-           ['Ctrl+Q', 'Ctrl+Q', '', 'leave the game']],
+             null, 'typed into the name (7 kept)'],
+            ['Backspace or Ctrl+S', 'Backspace', null, 'delete the last character'],
+            ['Escape or Ctrl+A', '', null, 'delete the whole line'],
+            ['Enter', 'Enter', null, 'end the name (names are typed, not padded)']],
+    menu: [['1', '1', ['menu', '1'], 'one player against the wall'],
+           ['2', '2', ['menu', '2'], 'two players'],
+           ['3', '3', ['menu', '3'], 'training with balls from above'],
+           ['Ctrl+Q', 'Ctrl+Q', ['menu', 'Ctrl+Q'], 'leave the game']],
   };
   const kGameHelp = (two) => {
-    const rows = [['6 / 4', '▶ / ◀ (held: repeats; let go: stop)', 'right / left',
+    const rows = [['6 / 4', '▶ / ◀ (held: repeats; let go: stops)', ['p1', '6', '4'],
                    'bottom racket right / left'],
-                  ['5 or Backspace', '■', 'stop', 'bottom racket stops'],
-                  ['8 / 2', '▲ / ▼', 'up / down', 'bottom racket a step up / down'],
-                  ['Enter', 'Hit', 'hit', 'bottom racket hits']];
+                  ['5 or Backspace', '■', ['p1', '5'], 'bottom racket stops'],
+                  ['8 / 2', '▲ / ▼ (held: repeats)', ['p1', '8', '2'],
+                   'bottom racket a step up / down'],
+                  ['Enter', 'Hit', ['p1', 'Enter'], 'bottom racket hits']];
     if (two) {
-      rows.push(['f / s', 'at the top edge, turned to player 2', 'pad 2: right / left',
+      rows.push(['f / s', 'the top edge\'s, turned to player 2', ['p2', 'f', 's'],
                  'top racket right / left'],
-                ['q', '■', 'pad 2: stop', 'top racket stops'],
-                ['e / d', '', 'pad 2: up / down', 'top racket a step up / down'],
-                ['Tab', 'Hit', 'pad 2: hit', 'top racket hits']);
+                ['q', '■', ['p2', 'q'], 'top racket stops'],
+                ['e / d', '', ['p2', 'e', 'd'], 'top racket a step up / down'],
+                ['Tab', 'Hit', ['p2', 'Tab'], 'top racket hits']);
     }
-    rows.push(['Escape', 'Esc', 'escape', 'end the game']);
+    rows.push(['Escape', 'Esc', ['p1', 'Escape'], 'end the game']);
     return rows;
   };
 
-  let padHelp = null;  // filled by the gamepad support, when built in
+  // The pads' table, from the program: control -> {title, menu, p1, p2}.
+  let padTable = null;
+
+  function readPadTable() {
+    if (padTable !== null || !QuorvalentWeb.running()) return;
+    padTable = [];
+    for (const line of UTF8ToString(Module._qt_web_pad_table()).split('\n')) {
+      if (line === '') continue;
+      const [name, title, menu, p1, p2] = line.split('\t');
+      padTable.push({name, title, menu, p1, p2});
+    }
+    repeatDelay_ms = Module._qt_web_repeat_delay_ms();
+    repeatEvery_ms = Module._qt_web_repeat_every_ms();
+  }
+
+  // The pad controls that give these keys, as "A", "right / left".
+  function padText(spec) {
+    if (!spec || padTable === null) return '';
+    const column = spec[0];
+    const keys = spec.slice(1);
+    const names = keys.map((key) => padTable.filter((row) => row[column] === key)
+        .map((row) => row.name).join(' or '));
+    if (column === 'title') return 'any button';
+    const text = names.join(' / ');
+    return text === '' || names.every((n) => n === '') ? '' :
+        (column === 'p2' ? 'pad 2: ' : '') + text;
+  }
 
   function showHelp() {
     const section = $('help');
     if (!section) return;
+    readPadTable();
     const rows = screen === 'wall' || screen === 'training' ? kGameHelp(false)
         : screen === 'two' ? kGameHelp(true) : kHelp[screen] || [];
     const table = el('table', {}, [el('tr', {}, ['key', 'touch', 'gamepad', 'what it does']
                                                   .map((t) => el('th', {text: t})))]);
+    // (Debian's Emscripten minifies no destructuring in a for-of.)
     for (const row of rows) {
-      const pad = padHelp ? padHelp(row[2], screen) : '';
-      table.append(el('tr', {}, [row[0], row[1], pad, row[3]].map((t) => el('td', {text: t}))));
+      table.append(el('tr', {}, [row[0], row[1], padText(row[2]), row[3]]
+                                    .map((t) => el('td', {text: t}))));
     }
-    section.replaceChildren(el('h2', {text: 'Keys here'}), table);
+    const heading = screen === 'two' ? 'Keys here (pad 1 plays the bottom racket, pad 2 the top)'
+        : 'Keys here';
+    section.replaceChildren(el('h2', {text: heading}), table);
+  }
+
+  // --- gamepads ---
+
+  // The standard mapping's buttons, in the order of PadControl
+  // (platform/base/gamepad.h): left, right, up, down, A, B, X, Y, Back, Start.
+  const kPadButtons = [14, 15, 12, 13, 0, 1, 2, 3, 8, 9];
+  const kPadSlow_ms = 32;  // shorter than a quick press
+  const padSlots = new Map();  // Gamepad.index -> the program's slot
+  let padTimer = 0;
+  let padFrame = 0;
+
+  function padReply(reply) {
+    if (reply & 8) QuorvalentWeb.wake();
+  }
+
+  // Read only while a pad is plugged in: at every animation frame while
+  // something is held (a held direction repeats), else every 32 ms.
+  function pollPads() {
+    padTimer = padFrame = 0;
+    const pads = navigator.getGamepads ?
+        Array.from(navigator.getGamepads()).filter((pad) => pad && pad.connected) : [];
+    if (pads.length === 0 && padSlots.size === 0) return;
+    if (!QuorvalentWeb.running()) {
+      padTimer = setTimeout(pollPads, kPadSlow_ms);
+      return;
+    }
+    readPadTable();
+    for (const index of Array.from(padSlots.keys())) {
+      if (pads.some((pad) => pad.index === index)) continue;
+      const slot = padSlots.get(index);
+      padSlots.delete(index);
+      padReply(Module._qt_web_pad_detach(slot));
+    }
+    let busy = false;
+    for (const pad of pads) {
+      let slot = padSlots.get(pad.index);
+      if (slot === undefined) {
+        slot = Module._qt_web_pad_attach();
+        if (slot < 0) continue;
+        padSlots.set(pad.index, slot);
+      }
+      let pressed = 0;
+      kPadButtons.forEach((button, bit) => {
+        if (pad.buttons[button] && pad.buttons[button].pressed) pressed |= 1 << bit;
+      });
+      const x = pad.axes[0] || 0;
+      const y = pad.axes[1] || 0;
+      busy = busy || pressed !== 0 || Math.abs(x) > 0.3 || Math.abs(y) > 0.3;
+      padReply(Module._qt_web_pad(slot, pressed, x, y));
+    }
+    if (padSlots.size === 0 && pads.length === 0) return;
+    if (busy) {
+      padFrame = requestAnimationFrame(pollPads);
+    } else {
+      padTimer = setTimeout(pollPads, kPadSlow_ms);
+    }
+  }
+
+  function padPlugged() {
+    if (padTimer === 0 && padFrame === 0) pollPads();
   }
 
   // --- building the page ---
@@ -387,6 +482,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     window.addEventListener('resize', layout);
     document.addEventListener('visibilitychange', releaseAll);
     window.addEventListener('blur', releaseAll);
+    window.addEventListener('gamepadconnected', padPlugged);
+    window.addEventListener('gamepaddisconnected', padPlugged);
     updateTouchMode();
     showHelp();
     layout();
@@ -398,11 +495,5 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     start();
   }
 
-  return {
-    setScreen, layout,
-    setPadHelp: (describe) => {
-      padHelp = describe;
-      showHelp();
-    },
-  };
+  return {setScreen, layout};
 })();

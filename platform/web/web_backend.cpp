@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/base/frame_pixels.h"
@@ -56,6 +57,14 @@ enum KeyReply : int {
   kReplyFullscreen = 2,
   kReplyScreenshot = 4,
   kReplyWake = 8,  // something reached the game, or a pause ended
+};
+constexpr int kReplyKeysShift = 8;  // the pads' replies: how many keys went in
+
+// Where a pad's stop key goes when no wait is taking input: it is lost.
+class NoSink final : public InputSink {
+ public:
+  void keyPressed(PcKey) override {}
+  void breakPressed() override {}
 };
 
 }  // namespace
@@ -176,8 +185,33 @@ void WebBackend::present(const FrameBuffer& fb) {
   if (first < end) qt_js_present(pixels_.data(), first, end - first);
 }
 void WebBackend::showingScreen(ScreenKind kind) {
-  // The page's controls and help follow the screen.
+  // The page's controls and help follow the screen, and so do the pads.
+  pads_.setScreen(kind);
   qt_js_show_screen(static_cast<int>(kind));
+}
+
+// What the pads send reaches the game only while a wait takes input.
+template <typename Send>
+int WebBackend::throughPads(Send send) {
+  NoSink nowhere;
+  const bool usable = sink_ != nullptr && screenOpen_;
+  const uint64_t before = gate_.delivered();
+  const bool paused = gate_.paused();
+  send(usable ? *sink_ : nowhere);
+  if (!usable) return 0;
+  const uint64_t keys = gate_.delivered() - before;
+  const bool woke = keys > 0 || (paused && !gate_.paused());
+  return (woke ? kReplyWake : 0) | static_cast<int>(keys) << kReplyKeysShift;
+}
+
+int WebBackend::padDetach(int slot) {
+  return throughPads([&](InputSink& sink) { pads_.detach(slot, gate_, sink); });
+}
+
+int WebBackend::pad(int slot, const PadState& state) {
+  return throughPads([&](InputSink& sink) {
+    pads_.update(slot, state, static_cast<int64_t>(emscripten_get_now()), gate_, sink);
+  });
 }
 
 uint64_t WebBackend::clockSeed() {
@@ -219,6 +253,37 @@ EMSCRIPTEN_KEEPALIVE int qt_web_key_down(int flags) {
   if (g_active == nullptr)
     return web::decideKeyDown(event).preventDefault ? kReplyPreventDefault : 0;
   return g_active->keyDown(event);
+}
+
+// The pads: a slot for a pad the page found, one gone, and a pad's buttons
+// (bit n for PadControl n) and left stick.
+EMSCRIPTEN_KEEPALIVE int qt_web_pad_attach() {
+  return quorvalent::g_active == nullptr ? -1 : quorvalent::g_active->padAttach();
+}
+EMSCRIPTEN_KEEPALIVE int qt_web_pad_detach(int slot) {
+  return quorvalent::g_active == nullptr ? 0 : quorvalent::g_active->padDetach(slot);
+}
+EMSCRIPTEN_KEEPALIVE int qt_web_pad(int slot, int pressed, double stick_x, double stick_y) {
+  using namespace quorvalent;
+  if (g_active == nullptr) return 0;
+  PadState state;
+  for (int i = 0; i < kPadControlCount; ++i) state.pressed[i] = (pressed >> i & 1) != 0;
+  state.stickX = static_cast<float>(stick_x);
+  state.stickY = static_cast<float>(stick_y);
+  return g_active->pad(slot, state);
+}
+
+// For the page's help and its touch controls: the pads' table as text, and
+// how a held key repeats.
+EMSCRIPTEN_KEEPALIVE const char* qt_web_pad_table() {
+  static const std::string text = quorvalent::padBindingsText();
+  return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int qt_web_repeat_delay_ms() {
+  return static_cast<int>(quorvalent::kRepeatDelay_ms);
+}
+EMSCRIPTEN_KEEPALIVE int qt_web_repeat_every_ms() {
+  return static_cast<int>(quorvalent::kRepeatEvery_ms);
 }
 
 }  // extern "C"

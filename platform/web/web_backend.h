@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/changed_area.h"
+#include "platform/base/gamepad.h"
 #include "platform/base/key_gate.h"
 #include "platform/base/real_clock_backend.h"
 #include "platform/web/web_keys.h"
@@ -41,6 +42,13 @@ class WebBackend final : public RealClockBackend {
   // From the page, while the program is suspended in one of the waits: a
   // keydown (or a control standing for one); returns the page's reply bits.
   int keyDown(const web::KeyDown& event);
+  // The page's pads (the Gamepad API), which it reads while one is plugged
+  // in: a slot for a new one (-1 when all are taken), one gone, and what a
+  // pad shows now. These return the reply bits and, from bit 8 on, how many
+  // keys reached the game.
+  int padAttach() { return pads_.attach(); }
+  int padDetach(int slot);
+  int pad(int slot, const PadState& state);
 
  protected:
   void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
@@ -51,9 +59,12 @@ class WebBackend final : public RealClockBackend {
   void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void holdWhilePaused(const FrameBuffer& fb, InputSink& sink);
   void present(const FrameBuffer& fb);
+  template <typename Send>
+  int throughPads(Send send);
 
   InputSink* sink_ = nullptr;  // while suspended
   KeyGate gate_;
+  Gamepads pads_;
   bool screenOpen_ = false;
   bool screenHeld_ = false;  // the closing text screen stays on the canvas
   uint64_t presentedGeneration_ = 0;

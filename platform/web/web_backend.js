@@ -332,7 +332,8 @@ var QuorvalentWeb = (() => {
   }
 
   return {
-    openScreen, closeScreen, present, wait, setTone, write, finish, download, keyDown,
+    openScreen, closeScreen, present, wait, setTone, write, finish, download, keyDown, wake,
+    running: () => runtimeReady && !finished,
     // For the page's tests: the sound as it leaves for the speakers.
     audioGraph: () => audio,
   };

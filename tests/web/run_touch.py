@@ -128,11 +128,13 @@ class TouchCase(PageCase):
     def keys_since(self, start):
         return [e for e in self.page_log()[start:] if e[0] == "key"]
 
-    def game_script(self, from_index, game_key_ms):
-        """The keys the controls sent since the game began, as script lines
-        at the same place in the game's delays as the page's. A delay is the
-        wait that follows one that ran to its end (a key only interrupts it)."""
-        entries = self.page_log()[from_index:]
+    def game_script(self, from_index, game_key_ms, entries=None):
+        """The keys the controls sent since the game began (or those of
+        entries, a log of the same form), as script lines at the same place
+        in the game's delays as the page's. A delay is the wait that follows
+        one that ran to its end (a key only interrupts it)."""
+        if entries is None:
+            entries = self.page_log()[from_index:]
         with open(self.path("page-log.json"), "w") as f:  # for a look after a failure
             json.dump(entries, f)
         virtual = game_key_ms

@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""Plays the page's two-player game with two gamepads (a scripted
+navigator.getGamepads, as the Gamepad API shows pads), and compares the
+canvas with the replay tool for the same keys.
+
+    run_pads.py --site DIR --replay BIN --work DIR
+
+The pads pass the title screens, choose the game in the menu and leave it;
+the names are typed on the keyboard, as with pads they must be. In the game:
+a racket moved by each pad, both held at once (repeating as held keys), the
+second pad plugged in during the game, a pad unplugged while held (its key
+stops repeating), a hit, Start for Escape. Each key a pad sent is put into
+the replay script at the place in the game's frames where it reached the
+game in the page.
+"""
+
+import argparse
+import os
+import time
+
+import harness
+from harness import Failure, log, wait_for
+from harness.browser import Browser, Keys, Site, require_browser
+from harness.images import read_png
+from harness.replay import frame_between
+from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, NAME1, NAME2, PROMPT1_MS,
+                        PROMPT2_MS, WELCOME_MS, TouchCase, first_frames)
+
+# A pad as the Gamepad API shows one (the standard mapping), and the page's
+# calls into the program for the pads, logged with what they sent.
+PADS = """
+const pads = [null, null, null, null];
+const button = () => ({pressed: false, touched: false, value: 0});
+Object.defineProperty(navigator, 'getGamepads', {configurable: true, value: () => pads.slice()});
+const tell = (type, pad) => {
+  const event = new Event(type);
+  event.gamepad = pad;
+  window.dispatchEvent(event);
+};
+window.qtPlug = (i) => {
+  pads[i] = {index: i, id: 'test pad ' + i, connected: true, mapping: 'standard', timestamp: 0,
+             axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, button)};
+  tell('gamepadconnected', pads[i]);
+};
+window.qtUnplug = (i) => {
+  const pad = pads[i];
+  pads[i] = null;
+  pad.connected = false;
+  tell('gamepaddisconnected', pad);
+};
+window.qtButton = (i, b, down) => {
+  pads[i].buttons[b] = {pressed: down, touched: down, value: down ? 1 : 0};
+};
+window.qtStick = (i, x, y) => { pads[i].axes[0] = x; pads[i].axes[1] = y; };
+// (An export's first call puts the function itself in its place: the
+// wrapper goes back after each.)
+for (const name of ['_qt_web_pad', '_qt_web_pad_detach', '_qt_web_pad_attach']) {
+  const call = Module[name];
+  const logged = (...args) => {
+    const reply = call(...args);
+    Module[name] = logged;
+    qtLog.push(['pad', performance.now(), name, args, reply]);
+    return reply;
+  };
+  Module[name] = logged;
+}
+"""
+
+# The standard mapping's buttons.
+A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
+# PadControl's order (platform/base/gamepad.h) and what each gives in the
+# two-player game for player 1 and player 2, as the keyboard's key values.
+CONTROLS = ["left", "right", "up", "down", "A", "B", "X", "Y", "Back", "Start"]
+GAME_KEYS = {1: ["4", "6", "8", "2", "Enter", "5", "Enter", "5", None, "Escape"],
+             2: ["s", "f", "e", "d", "Tab", "q", "Tab", "q", None, "Escape"]}
+STOP = {1: "5", 2: "q"}
+DIRECTIONS = 4
+
+
+def held(pressed, x, y):
+    """The controls a pad holds: its buttons, and the stick past its dead zone."""
+    bits = [bool(pressed >> i & 1) for i in range(len(CONTROLS))]
+    for control, on in ((0, x < -0.5), (1, x > 0.5), (2, y < -0.5), (3, y > 0.5)):
+        bits[control] = bits[control] or on
+    return bits
+
+
+class PadCase(TouchCase):
+    def __init__(self, args):
+        super().__init__(args, ("desktop", 1400, 1000, 1))
+
+    def plug(self, i):
+        self.driver.execute_script(f"qtPlug({i})")
+
+    def button(self, i, b, down):
+        self.driver.execute_script(f"qtButton({i}, {b}, {'true' if down else 'false'})")
+
+    def tap(self, i, b, seconds=0.08):
+        """Long enough for the page's next look at the pads."""
+        self.button(i, b, True)
+        time.sleep(seconds)
+        self.button(i, b, False)
+        time.sleep(seconds)
+
+    def game_script(self, from_index, game_key_ms):
+        """The game's delays as in TouchCase; the keys are the ones each pad
+        call sent (its reply counts them), as the pads' table gives them."""
+        entries = []
+        previous = {}
+        repeating = {}
+        # What pad 1 held as the game began (the menu's button) gives nothing
+        # there, not even when it is let go.
+        menu_call = self.page_log()[from_index - 1]
+        previous[0] = held(*menu_call[3][1:])
+        quiet = {0: list(previous[0])}
+        for entry in self.page_log()[from_index:]:
+            if entry[0] != "pad":
+                entries.append(entry)
+                continue
+            _, at, name, args, reply = entry
+            count = reply >> 8
+            keys = []
+            if name == "_qt_web_pad_attach":
+                previous[reply] = [False] * len(CONTROLS)
+                quiet[reply] = [False] * len(CONTROLS)
+                continue
+            slot = args[0]
+            player = slot + 1
+            was = previous.get(slot, [False] * len(CONTROLS))
+            now = [False] * len(CONTROLS) if name == "_qt_web_pad_detach" else held(*args[1:])
+            for control in range(len(CONTROLS)):
+                if was[control] and not now[control]:
+                    if repeating.get(slot) == control:
+                        repeating[slot] = None
+                    if quiet.get(slot, [False] * len(CONTROLS))[control]:
+                        quiet[slot][control] = False
+                    elif control < 2:
+                        keys.append(STOP[player])
+            for control in range(len(CONTROLS)):
+                if now[control] and not was[control] and GAME_KEYS[player][control]:
+                    keys.append(GAME_KEYS[player][control])
+                    if control < DIRECTIONS:
+                        repeating[slot] = control
+            previous[slot] = now
+            while len(keys) < count and repeating.get(slot) is not None:
+                keys.append(GAME_KEYS[player][repeating[slot]])
+            if len(keys) != count:
+                raise Failure(f"pad {slot} sent {count} keys where the table gives {keys} "
+                              f"({name}{tuple(args)} after {was})")
+            entries.extend(["key", at, "", key, 0] for key in keys)
+        return super().game_script(0, game_key_ms, entries)
+
+    def pad_keys_since(self, start):
+        return [e for e in self.page_log()[start:] if e[0] == "pad" and e[4] >> 8 > 0]
+
+
+def play(args, site):
+    case = PadCase(args)
+    sides = first_frames(case)
+    _, _, frames = next(iter(sides.values()))
+    logo, welcome, prompt1, prompt2, menu = (
+        frame_between(frames, *span, what) for span, what in (
+            (LOGO_MS, "the logo"), (WELCOME_MS, "the welcome screen"),
+            (PROMPT1_MS, "the first prompt"), (PROMPT2_MS, "the second prompt"),
+            (MENU_MS, "the menu")))
+
+    browser = Browser(case.downloads)
+    case.browser, case.driver = browser, browser.driver
+    try:
+        case.driver.get(site.url + "index.html")
+        case.wait_screen(logo, "logo", 15)
+        case.driver.execute_script(LOG_PAGE + PADS)
+        case.plug(0)
+        case.wait_screen(welcome, "welcome screen", 5, after=lambda: case.tap(0, A))
+        case.wait_screen(prompt1, "first name prompt", 5, after=lambda: case.tap(0, START))
+        case.tap(0, A)  # names are typed on a keyboard: a pad gives nothing here
+        case.type_russian(NAME1)
+        case.wait_screen(prompt2, "second name prompt", 5, after=lambda: case.keys(Keys.RETURN))
+        case.keys(NAME2 + "x", Keys.BACKSPACE)
+
+        def enter():
+            case.keys(Keys.RETURN)
+            case.driver.execute_script("window.qtLog.length = 0;")
+
+        case.wait_screen(menu, "menu", 5, after=enter)
+        help_text = case.driver.find_element("id", "help").text
+        case.check("B" in help_text and "Back" in help_text,
+                   f"the page's help names no pad buttons in the menu: {help_text!r}")
+
+        order = list(sides)
+        case.expect(*(sides[side][1] for side in order))
+        case.tap(0, B)  # "2"
+        side = order[case.wait_expected("two-player game first frame", 3)]
+        seed = sides[side][0]
+        log(f"the {side} player serves")
+        start = next((i for i, e in enumerate(case.page_log()) if e[0] == "pad" and e[4] >> 8),
+                     None)
+        if start is None:
+            raise Failure(f"no pad call sent the menu's key: {case.page_log()[:20]}")
+        start += 1  # the menu's "2": the script has it
+        case.plug(1)  # the second pad, plugged in during the game: player 2
+
+        rest = sides[side][1]
+
+        def step(what, action, settle_frames=3):
+            nonlocal rest
+            before = len(case.page_log())
+            action()
+            sent = sum(e[4] >> 8 for e in case.pad_keys_since(before))
+            picture, _, _, _ = case.wait_rest(start, what, seed, settle_frames + sent)
+            case.check(picture.rgb != rest.rgb, f"{what}: nothing moved on the canvas")
+            rest = picture
+
+        def stick(i, x, y):
+            case.driver.execute_script(f"qtStick({i}, {x}, {y})")
+
+        def stick_tap():
+            stick(1, -0.9, 0)
+            time.sleep(0.08)
+            stick(1, 0.1, 0)
+
+        step("bottom racket right on pad 1", lambda: case.tap(0, RIGHT))
+        step("top racket left on pad 2's stick", stick_tap)
+
+        counts = {}
+
+        def both():
+            before = len(case.page_log())
+            case.button(0, UP, True)
+            case.button(1, DOWN, True)
+            time.sleep(0.45)
+            case.button(0, UP, False)
+            case.button(1, DOWN, False)
+            time.sleep(0.08)
+            calls = case.pad_keys_since(before)
+            for slot in (0, 1):
+                counts[slot] = sum(e[4] >> 8 for e in calls if e[3][0] == slot)
+
+        step("both pads held", both)
+        case.check(counts[0] >= 2 and counts[1] >= 2,
+                   f"holding a direction on both pads sent {counts}: no repeats")
+
+        def back():
+            for _ in range(counts[0]):
+                case.tap(0, DOWN)
+            for _ in range(counts[1]):
+                case.tap(1, UP)
+
+        step("both rackets back", back)
+
+        def unplug_held():
+            case.button(1, RIGHT, True)
+            time.sleep(0.4)
+            case.driver.execute_script("qtUnplug(1)")
+            time.sleep(0.5)  # a held key would repeat 15 times in this
+
+        before = len(case.page_log())
+        step("top racket right, its pad unplugged while held", unplug_held)
+        calls = [e for e in case.page_log()[before:] if e[0] == "pad"]
+        detached = next((i for i, e in enumerate(calls) if e[2] == "_qt_web_pad_detach"), None)
+        case.check(detached is not None and calls[detached][4] >> 8 == 1 and
+                   not any(e[4] >> 8 for e in calls[detached + 1:]),
+                   f"unplugging the held pad: {calls}")
+        case.plug(1)
+
+        # The serve, then the ball on its way, in the replay's frames.
+        server = 0 if side == "bottom" else 1
+        case.tap(server, A)
+        lines = case.game_script(start, GAME_MS)
+        text, last = case.script(lines, FRAME_MS * 40)
+        _, frames = case.replay("hit", text, seed)
+        case.expect(*[read_png(path) for t, path in frames
+                      if last + FRAME_MS <= t < last + FRAME_MS * 30])
+        case.wait_expected("the ball in flight after the hit", 10)
+
+        case.wait_screen(menu, "menu after Start", 5, after=lambda: case.tap(0, START))
+        case.tap(1, BACK)  # Ctrl+Q, from the second pad
+        status = wait_for(lambda: case.driver.execute_script(
+            "return document.body.dataset.exitStatus"), 5, "the end of the run")
+        case.check(status == "0", f"exit status {status}, expected 0")
+        errors = [e for e in case.driver.get_log("browser") if e["level"] == "SEVERE"]
+        case.check(not errors, f"the page logged errors: {errors}")
+    finally:
+        browser.close()
+    case.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+
+    def body():
+        if not os.path.isfile(os.path.join(args.site, "index.html")):
+            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
+        require_browser()
+        site = Site(os.path.abspath(args.site))
+        try:
+            play(args, site)
+        finally:
+            site.close()
+
+    harness.main("web_pads", body)
+
+
+if __name__ == "__main__":
+    main()

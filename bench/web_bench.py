@@ -5,8 +5,8 @@
 - the time from loading the page to the logo on the canvas (the page marks its
   first picture), the first load and the median of the loads after it;
 - the CPU that Chromium's processes use while the game waits: at the logo
-  before any key, and in the menu (sound started by then), each over
-  --seconds, as a share of one core.
+  before any key, in the menu (sound started by then), and in the menu with
+  a gamepad plugged in, each over --seconds, as a share of one core.
 
     PYTHONPATH=tests bench/web_bench.py [--site build/web] [--loads 5] [--seconds 10]
 """
@@ -120,6 +120,18 @@ def bench(args):
             wait_for(lambda: browser.canvas().rgb != before.rgb, 20, "the page to take the keys")
         wait_for(lambda: looks_like_menu(browser.canvas()), 20, "the menu")
         measure_cpu(browser, args.seconds, "in the menu")
+        # A gamepad plugged in (the Gamepad API, scripted): the page reads it
+        # while it is there.
+        driver.execute_script("""
+            const pad = {index: 0, id: 'bench pad', connected: true, mapping: 'standard',
+                         timestamp: 0, axes: [0, 0, 0, 0],
+                         buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+            Object.defineProperty(navigator, 'getGamepads',
+                                  {configurable: true, value: () => [pad, null, null, null]});
+            const event = new Event('gamepadconnected');
+            event.gamepad = pad;
+            window.dispatchEvent(event);""")
+        measure_cpu(browser, args.seconds, "in the menu with a gamepad plugged in")
     finally:
         browser.close()
         site.close()

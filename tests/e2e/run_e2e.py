@@ -163,6 +163,9 @@ def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
 
 
 def run_game(case, xserver):
+    if case.args.run_with:  # the Windows build, through scripts/wine-run
+        return Game(case.args.run_with, case.rundir, xserver=xserver, audio_file=case.audio_path,
+                    args=(case.args.tennis,))
     return Game(case.args.tennis, case.rundir, xserver=xserver, audio_file=case.audio_path)
 
 
@@ -300,7 +303,7 @@ def break_case(args, how):
             if how == "ctrl+Pause":
                 # Break off in the middle of the next game.
                 start_wall_game(game)
-                game.key("ctrl+Pause")
+                game.key(args.break_key)
             else:
                 game.close_window()
             status = game.wait_exit(30)
@@ -413,8 +416,13 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--record", help="quorvalent-record, for the record case")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--run-with", help="a program that runs the game (scripts/wine-run)")
+    # Wine hands Ctrl+Pause on as Ctrl+NumLock; Ctrl+ScrollLock is Break too.
+    parser.add_argument("--break-key", default="ctrl+Pause",
+                        help="the keys that are Ctrl+Break (ctrl+Pause unless given)")
     args = parser.parse_args()
     args.tennis, args.replay = os.path.abspath(args.tennis), os.path.abspath(args.replay)
+    args.run_with = args.run_with and os.path.abspath(args.run_with)
     if args.case == "record" and not args.record:
         parser.error("the record case needs --record")
     args.record = args.record and os.path.abspath(args.record)

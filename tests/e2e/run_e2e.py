@@ -163,8 +163,9 @@ def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
 
 
 def run_game(case, xserver):
-    if case.args.run_with:  # the Windows build, through scripts/wine-run
-        return Game(case.args.run_with, case.rundir, xserver=xserver, audio_file=case.audio_path,
+    run_with = getattr(case.args, "run_with", None)
+    if run_with:  # the Windows build, through scripts/wine-run
+        return Game(run_with, case.rundir, xserver=xserver, audio_file=case.audio_path,
                     args=(case.args.tennis,))
     return Game(case.args.tennis, case.rundir, xserver=xserver, audio_file=case.audio_path)
 
@@ -303,7 +304,7 @@ def break_case(args, how):
             if how == "ctrl+Pause":
                 # Break off in the middle of the next game.
                 start_wall_game(game)
-                game.key(args.break_key)
+                game.key(getattr(args, "break_key", "ctrl+Pause"))
             else:
                 game.close_window()
             status = game.wait_exit(30)

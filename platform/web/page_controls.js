@@ -94,9 +94,10 @@ body.touch #controls { flex-wrap: nowrap; overflow-x: auto; height: 2.8em; box-s
                        padding: .3em .5em; align-items: center; }
 body.touch #controls button { flex: none; font-size: .85em; }
 body.touch #side { border-left: none; }
-body.touch.graphics .tc-bar { display: flex; flex: none; gap: .4em; padding: .4em;
-                              justify-content: space-between; flex-wrap: wrap; }
-body.touch.graphics[data-screen=title] #tc-go { display: flex; position: absolute; inset: 0;
+body.touch.graphics:not(.finished) .tc-bar { display: flex; flex: none; gap: .4em; padding: .4em;
+                                             justify-content: space-between; flex-wrap: wrap; }
+body.touch.graphics:not(.finished)[data-screen=title] #tc-go { display: flex; position: absolute;
+                                       inset: 0;
                                        width: 100%; height: 100%; max-width: none;
                                        background: transparent; border: none; color: #b0b0b0;
                                        align-items: flex-end; justify-content: center;

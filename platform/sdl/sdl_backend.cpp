@@ -277,7 +277,19 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
     screen_.present(fb);
     if (signals_.take()) return;
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) return;
+    // On X11 in steps, as every wait there: a display gone meanwhile ends
+    // the hold, with nothing left to show it on.
+    const bool woke = SDL_WaitEventTimeout(&event, x11_ ? kLongestX11Wait_ms : kForever) != 0;
+    std::string reason;
+    if (x11_ && displayLost(reason)) {
+      displayGone_ = true;
+      reportError(reason);
+      return;
+    }
+    if (!woke) {
+      if (x11_) continue;
+      return;
+    }
     switch (event.type) {
       case SDL_QUIT:
       case SDL_MOUSEBUTTONDOWN:

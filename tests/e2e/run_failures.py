@@ -10,7 +10,8 @@ stdout-closed, stdout-full: standard output a pipe that nobody reads, or
 sighup: the terminal closed ends the game as Ctrl+Break does (255).
 display-lost-*: the X server killed under the game (at the logo, in the
 menu, in a game, paused, fullscreen, during a tone): the game says so in a
-line of its own, writes its closing lines and ends with status 1.
+line of its own, writes its closing lines and ends with status 1; on the
+closing screen, where the run is over, it says so and ends as it would have.
 """
 
 import argparse
@@ -199,12 +200,24 @@ def during_a_tone(game, audio_path):
     wait_for(lambda: sounding(audio_path), 10, "the hit beep", interval_s=0.002)
 
 
-def display_lost(moment):
+def closing_screen(game, audio_path):
+    # Run as the desktop's launcher runs it: the closing lines stay in the
+    # window until a key, and the run is over.
+    to_menu(game)
+    game.key("ctrl+q")
+    wait_for(lambda: not harness.tennis.looks_like_menu(game.screenshot()), 20,
+             "the closing screen")
+
+
+def display_lost(moment, args_of_game=(), ended=False):
+    """The X server killed at the moment: the game says so and ends, with
+    status 1, or with the status it had when the run had already ended."""
     def case(args):
         run = Run(args)
         audio_path = os.path.join(run.path(), "speaker.raw")
         with XServer() as x:
-            game = Game(args.tennis, run.rundir, xserver=x, audio_file=audio_path)
+            game = Game(args.tennis, run.rundir, xserver=x, audio_file=audio_path,
+                        args=list(args_of_game))
             try:
                 moment(game, audio_path)
                 x.proc.kill()
@@ -215,10 +228,12 @@ def display_lost(moment):
                 game.stop()
         errors = game.stderr()
         expected = (f'Quorvalent Tennis: the connection to the display "{x.display}" broke '
-                    "(its X server ended or cut it off); the game ends")
-        if status != 1 or own_lines(errors)[-1:] != [expected] or "X connection" in errors:
-            raise Failure(f"status {status} (expected 1) and stderr {errors!r} (expected its "
-                          f"last message to be {expected!r}, and none of Xlib's)")
+                    "(its X server ended or cut it off)" + ("" if ended else "; the game ends"))
+        expected_status = 0 if ended else 1
+        if (status != expected_status or own_lines(errors)[-1:] != [expected] or
+                "X connection" in errors):
+            raise Failure(f"status {status} (expected {expected_status}) and stderr {errors!r} "
+                          f"(expected its last message to be {expected!r}, and none of Xlib's)")
         if game.stdout() != CREDITS:
             raise Failure(f"the closing lines are {game.stdout()!r}, not {CREDITS!r}")
         if log_bytes(run) != b"":
@@ -233,6 +248,7 @@ CASES = {
     "display-lost-paused": display_lost(paused),
     "display-lost-fullscreen": display_lost(fullscreen),
     "display-lost-during-a-tone": display_lost(during_a_tone),
+    "display-lost-closing-screen": display_lost(closing_screen, ["--closing-screen"], ended=True),
     "two-games": case_two_games,
     "stdout-closed": stdout_case(CLOSED_PIPE, "Broken pipe"),
     "stdout-full": stdout_case(FULL_DEVICE, "No space left on device"),

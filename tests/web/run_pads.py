@@ -269,8 +269,11 @@ def play(args, site):
         lines = case.game_script(start, GAME_MS)
         text, last = case.script(lines, FRAME_MS * 40)
         _, frames = case.replay("hit", text, seed)
-        case.expect(*[read_png(path) for t, path in frames
-                      if last + FRAME_MS <= t < last + FRAME_MS * 30])
+        flight = [picture for picture in (read_png(path) for t, path in frames
+                                          if last + FRAME_MS <= t < last + FRAME_MS * 30)
+                  if picture.rgb != rest.rgb]
+        case.check(bool(flight), "the replay's serve did not happen")
+        case.expect(*flight)
         case.wait_expected("the ball in flight after the hit", 10)
 
         case.wait_screen(menu, "menu after Start", 5, after=lambda: case.tap(0, START))

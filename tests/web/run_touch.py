@@ -326,15 +326,20 @@ def play_viewport(args, site, viewport):
             time.sleep(seconds)
             case.lift(fingers)
 
-        sent = step("bottom racket right", lambda: hold(["Bottom racket right (6)"], 0.1))
-        # 6 as the finger lands, 5 as it lifts; a busy machine may hold it
-        # long enough for repeats of 6 between.
+        # The racket that does not serve moves sideways (the server's must
+        # stay under the ball, and a busy machine may add repeats); both move
+        # up and down below, which taps undo exactly.
+        mover, right, left, stop = (("Top", "f", "s", "q") if side == "bottom" else
+                                    ("Bottom", "6", "4", "5"))
+        sent = step(f"{mover.lower()} racket right",
+                    lambda: hold([f"{mover} racket right ({right})"], 0.1))
+        # Its key as the finger lands, the stop key as it lifts; a busy
+        # machine may hold it long enough for repeats between.
         keys = [(e[3], bool(e[4] & 16)) for e in sent]
-        case.check(len(keys) >= 2 and keys[0] == ("6", False) and keys[-1] == ("5", False) and
-                   all(key == ("6", True) for key in keys[1:-1]),
-                   f"a touch on right sent {keys}, not 6, its repeats and 5")
-        step("bottom racket left", lambda: hold(["Bottom racket left (4)"], 0.1))
-        step("top racket right", lambda: hold(["Top racket right (f)"], 0.1))
+        case.check(len(keys) >= 2 and keys[0] == (right, False) and keys[-1] == (stop, False) and
+                   all(key == (right, True) for key in keys[1:-1]),
+                   f"a touch on right sent {keys}, not {right}, its repeats and {stop}")
+        step(f"{mover.lower()} racket left", lambda: hold([f"{mover} racket left ({left})"], 0.1))
         check_untouchable(case)
 
         # Both at once, long enough to repeat: the bottom racket steps up, the
@@ -367,12 +372,23 @@ def play_viewport(args, site, viewport):
         _, frames = case.replay("hit", text, seed)
         # Any of the frames of the ball's way up or down the court: the replay
         # takes a moment, in which the page plays on.
-        flight = [read_png(path) for t, path in frames
-                  if last + FRAME_MS <= t < last + FRAME_MS * 30]
+        flight = [picture for picture in (read_png(path) for t, path in frames
+                                          if last + FRAME_MS <= t < last + FRAME_MS * 30)
+                  if picture.rgb != rest.rgb]
+        case.check(bool(flight), "the replay's serve did not happen")
         case.expect(*flight)
         case.wait_expected("the ball in flight after the hit", 10)
         case.check([e[3] for e in case.keys_since(before)] == ["Enter" if side == "bottom"
                                                                 else "Tab"], "the hit's key")
+        if name == "phone":
+            # On the phone the rally runs on to its point, which the other
+            # player misses: the picture rests again with the new score.
+            _, frames = case.replay("point", case.script(lines, FRAME_MS * 100)[0], seed)
+            escape = last + FRAME_MS * 100
+            point = frame_between(frames, escape - FRAME_MS * 2, escape, "the point's rest")
+            case.check(all(point.rgb != f.rgb for f in flight), "the replay scored no point")
+            case.expect(point)
+            case.wait_expected("the point scored", FRAME_MS * 100 / 1000 + 15)
 
         case.wait_screen(menu, "menu after Escape", 5,
                          after=lambda: case.tap("End the game (Escape)"))
@@ -390,6 +406,12 @@ def play_viewport(args, site, viewport):
             "return document.getElementById('console-text').textContent")
         case.check(got.splitlines() == expected.splitlines(),
                    f"the page ends with {got!r}, the replay with {expected!r}")
+        logged = case.read(os.path.join(out, "tennis.dat")).decode("cp866").splitlines()
+        listed = case.driver.execute_script(
+            "return [...document.querySelectorAll('#log-lines li')].map(li => li.textContent)")
+        case.check(listed == logged, f"the page lists {listed}, the replay logged {logged}")
+        if name == "phone":
+            case.check(len(logged) == 1, f"the point's game was not logged: {logged}")
         errors = [e for e in case.driver.get_log("browser") if e["level"] == "SEVERE"]
         case.check(not errors, f"the page logged errors: {errors}")
     finally:

@@ -310,7 +310,7 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
              null, 'typed into the name (7 kept)'],
             ['Backspace or Ctrl+S', 'Backspace', null, 'delete the last character'],
             ['Escape or Ctrl+A', '', null, 'delete the whole line'],
-            ['Enter', 'Enter', null, 'end the name (names are typed, not padded)']],
+            ['Enter', 'Enter', null, 'end the name (the pads give nothing here)']],
     menu: [['1', '1', ['menu', '1'], 'one player against the wall'],
            ['2', '2', ['menu', '2'], 'two players'],
            ['3', '3', ['menu', '3'], 'training with balls from above'],

@@ -214,13 +214,16 @@ def play(args, site):
         def stick(i, x, y):
             case.driver.execute_script(f"qtStick({i}, {x}, {y})")
 
-        def stick_tap():
-            stick(1, -0.9, 0)
+        def stick_tap(i):
+            stick(i, -0.9, 0)
             time.sleep(0.08)
-            stick(1, 0.1, 0)
+            stick(i, 0.1, 0)
 
-        step("bottom racket right on pad 1", lambda: case.tap(0, RIGHT))
-        step("top racket left on pad 2's stick", stick_tap)
+        # Sideways on the pad whose racket does not serve (the server's must
+        # stay under the ball): the D-pad, then the stick.
+        mover = 1 if side == "bottom" else 0
+        step(f"pad {mover + 1}'s racket right", lambda: case.tap(mover, RIGHT))
+        step(f"pad {mover + 1}'s racket left on the stick", lambda: stick_tap(mover))
 
         counts = {}
 
@@ -249,19 +252,19 @@ def play(args, site):
         step("both rackets back", back)
 
         def unplug_held():
-            case.button(1, RIGHT, True)
+            case.button(mover, RIGHT, True)
             time.sleep(0.4)
-            case.driver.execute_script("qtUnplug(1)")
+            case.driver.execute_script(f"qtUnplug({mover})")
             time.sleep(0.5)  # a held key would repeat 15 times in this
 
         before = len(case.page_log())
-        step("top racket right, its pad unplugged while held", unplug_held)
+        step(f"pad {mover + 1}'s racket right, the pad unplugged while held", unplug_held)
         calls = [e for e in case.page_log()[before:] if e[0] == "pad"]
         detached = next((i for i, e in enumerate(calls) if e[2] == "_qt_web_pad_detach"), None)
         case.check(detached is not None and calls[detached][4] >> 8 == 1 and
                    not any(e[4] >> 8 for e in calls[detached + 1:]),
                    f"unplugging the held pad: {calls}")
-        case.plug(1)
+        case.plug(mover)  # back in its slot: the same player again
 
         # The serve, then the ball on its way, in the replay's frames.
         server = 0 if side == "bottom" else 1

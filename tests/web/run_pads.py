@@ -11,7 +11,8 @@ a racket moved by each pad, both held at once (repeating as held keys), the
 second pad plugged in during the game, a pad unplugged while held (its key
 stops repeating), a hit, Start for Escape. Each key a pad sent is put into
 the replay script at the place in the game's frames where it reached the
-game in the page.
+game in the page. First, at the logo, the page's layout without touch at
+three window sizes.
 """
 
 import argparse
@@ -154,6 +155,40 @@ class PadCase(TouchCase):
         return [e for e in self.page_log()[start:] if e[0] == "pad" and e[4] >> 8 > 0]
 
 
+def check_layouts(case):
+    """Without touch: 640x480 at a whole scale wherever it fits, the panel
+    beside it only with room for both, and a smaller window's picture
+    filtered smoothly."""
+    for width, height, want in ((1400, 1000, "beside"), (800, 600, "below"),
+                                (500, 400, "smooth")):
+        case.cdp("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+        seen = []
+
+        def laid_out():
+            box = case.driver.execute_script("""
+                const c = document.getElementById('screen-canvas');
+                const r = c.getBoundingClientRect();
+                const side = document.getElementById('side').getBoundingClientRect();
+                return [innerWidth, r.width, r.height, r.right, r.bottom, side.left, side.top,
+                        c.classList.contains('smooth')];""")
+            seen[:] = [box]
+            _, w, h, right, bottom, side_left, side_top, smooth = box
+            return box[0] == width and {
+                "beside": w % 640 == 0 and h == w * 3 / 4 and side_left >= right and not smooth,
+                "below": w == 640 and h == 480 and side_top >= bottom and not smooth,
+                "smooth": w < 640 and abs(w * 3 - h * 4) < 2 and smooth}[want]
+
+        try:
+            wait_for(laid_out, 5, f"the page laid out at {width}x{height}")
+        except Failure:
+            _, w, h, _, _, side_left, side_top, smooth = seen[0]
+            case.check(False, f"at {width}x{height} the screen is {w}x{h} (smooth: {smooth}), "
+                              f"the panel at ({side_left}, {side_top}): not {want}")
+    case.cdp("Emulation.clearDeviceMetricsOverride", {})
+
+
 def play(args, site):
     case = PadCase(args)
     sides = first_frames(case)
@@ -169,6 +204,7 @@ def play(args, site):
     try:
         case.driver.get(site.url + "index.html")
         case.wait_screen(logo, "logo", 15)
+        check_layouts(case)
         case.driver.execute_script(LOG_PAGE + PADS)
         case.plug(0)
         case.wait_screen(welcome, "welcome screen", 5, after=lambda: case.tap(0, A))

@@ -400,7 +400,44 @@ def case_record(args):
     case.finish()
 
 
+def case_window_keys(args):
+    """PrintScreen saves the logo as quorvalent-0001.png, the replay's logo
+    pixel for pixel; Alt+Enter makes the window the whole screen and back;
+    the closed window then ends the run with status 255."""
+    case = Case(args)
+    _, frames = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
+    logo = frame_between(frames, *TitleScript().logo_ms, "the logo")
+    with XServer() as x:
+        game = run_game(case, x)
+        try:
+            game.wait_window()
+            case.wait_screen(game, logo, "logo", 30)
+            picture = os.path.join(case.rundir, "quorvalent-0001.png")
+            game.key("Print")
+            wait_for(lambda: os.path.exists(picture) and os.path.getsize(picture) > 0, 20,
+                     "quorvalent-0001.png")
+            # Written whole before the game reads the next key: read it after one.
+            game.key("alt+Return")
+            wait_for(lambda: game.geometry() == (1024, 768), 20, "a fullscreen window")
+            log("Alt+Enter: the window covers the screen")
+            game.key("alt+Return")
+            wait_for(lambda: game.geometry() == (640, 480), 20, "the window at 1x again")
+            log("Alt+Enter again: the window at 1x")
+            case.wait_screen(game, logo, "logo after fullscreen", 20)
+            game.close_window()
+            status = game.wait_exit(30)
+        finally:
+            game.stop()
+    saved = read_png(picture)
+    case.check((saved.width, saved.height, saved.rgb) == (logo.width, logo.height, logo.rgb),
+               "quorvalent-0001.png is not the replay's logo")
+    case.check(status == 255, f"exit status {status}, expected 255 for the closed window; "
+                              f"stderr: {game.stderr()[-600:]!r}")
+    case.finish()
+
+
 CASES = {
+    "window-keys": case_window_keys,
     "play": case_play,
     "no-display": case_no_display,
     "ctrl-pause": lambda args: break_case(args, "ctrl+Pause"),

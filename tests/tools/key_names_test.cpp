@@ -36,7 +36,7 @@ std::string modsName(KeyMods m) {
   return std::string(m.ctrl ? "Ctrl+" : "") + (m.alt ? "Alt+" : "");
 }
 
-// The key names of the script format (README, "Key scripts") and what the
+// The key names of the script format (docs/replay.md, "Key scripts") and what the
 // PC's BIOS gave for each key, with the modifiers that make a printable key
 // give bytes of its own rather than text.
 struct NameCase {

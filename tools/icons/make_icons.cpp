@@ -1,4 +1,4 @@
-// quorvalent-icons DIR: writes the desktop icons as DIR/NxN/apps/NAME.png,
+// quorvalent-icons DIR NAME: writes the desktop icons as DIR/NxN/apps/NAME.png,
 // one for each size, drawn by the game's own screen code.
 #include <filesystem>
 #include <iostream>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,8 +48,11 @@ class RealisticBackend final : public Backend {
     lateness_ = (lateness_ + 1) % std::size(kLateness_ms);
     keys_.waitUntil(deadline_ms + kLateness_ms[lateness_], fb, sink);
   }
+  void showingScreen(ScreenKind kind) override { screens.push_back(kind); }
   void setTone(int freq_hz) override { keys_.setTone(freq_hz); }
   uint64_t clockSeed() override { return keys_.clockSeed(); }
+
+  std::vector<ScreenKind> screens;  // as the game announced them
   void writeConsole(std::string_view utf8) override { keys_.writeConsole(utf8); }
   void writeError(std::string_view utf8) override { keys_.writeError(utf8); }
 
@@ -87,6 +91,7 @@ struct RunOutputs {
   std::string console;
   std::string log;
   std::string errors;
+  std::vector<ScreenKind> screens;  // what the real backend was told the game shows
 };
 
 // The whole program through the recorder, with the player's keys of script
@@ -121,6 +126,7 @@ RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& reco
   run.console = keys.console();
   run.log = readFile(dir / "tennis.dat");
   run.errors = keys.errors();
+  run.screens = real.screens;
   recorded = out.str();
   return run;
 }
@@ -234,6 +240,17 @@ TEST(RecordTest, WritesTheSeedAndEachKeyAtTheMomentItCameWhileTheGameWaited) {
                                              "3300 Enter",       "4000 \"Ann\"", "4100 Backspace",
                                              "4200 \"n\" Enter", "4900 Ctrl+Q"};
   EXPECT_EQ(body, expected) << recorded;
+}
+
+// The real backend's controls that fit each screen (gamepads) see every screen.
+TEST(RecordTest, TheScreensTheGameShowsReachTheRealBackend) {
+  std::string recorded;
+  const RunOutputs run = recordRun(std::string(kNames) + "4900 Ctrl+Q\n", 77, recorded);
+  ASSERT_FALSE(run.screens.empty());
+  EXPECT_EQ(run.screens.front(), ScreenKind::kTitle);
+  EXPECT_NE(std::find(run.screens.begin(), run.screens.end(), ScreenKind::kNameEntry),
+            run.screens.end());
+  EXPECT_EQ(run.screens.back(), ScreenKind::kMenu);
 }
 
 TEST(RecordTest, AKeyDuringAFrameIsStampedInsideThatFramesHold) {

@@ -34,6 +34,8 @@ class KeyRecorder final : public Backend {
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
   void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
+  void holdScreen(const FrameBuffer& fb) override { real_.holdScreen(fb); }
+  void showingScreen(ScreenKind kind) override { real_.showingScreen(kind); }
   void setTone(int freq_hz) override { real_.setTone(freq_hz); }
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override { real_.writeConsole(utf8); }

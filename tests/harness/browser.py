@@ -3,6 +3,7 @@ browser driven through Selenium (Debian's python3-selenium), for the browser
 tests and the benchmark, and PageCase, a test case that plays the page.
 Without Selenium, Chromium or its driver, making a Browser is a Skip."""
 
+import argparse
 import base64
 import ctypes
 import functools
@@ -16,7 +17,7 @@ import tempfile
 import threading
 import urllib.request
 
-from .core import Case, Failure, Skip, log, require_tools, wait_for
+from .core import Case, Failure, Skip, log, main, require_tools, wait_for
 from .images import SCREEN_H, SCREEN_W, Image, diff_pixels, save_difference
 from .replay import Replays, frame_between
 from .tennis import NAME1
@@ -52,6 +53,26 @@ def require_browser():
     if webdriver is None:
         raise Skip("Selenium is missing (scripts/install-deps browser installs it)")
     require_tools("chromium", "chromedriver", group="browser")
+
+
+def page_test_main(name, run, replay=True, needs="index.html"):
+    """The entry of a page test: takes --site (the folder scripts/web builds),
+    --work and, with replay, --replay; skips, saying why, when the page (its
+    file needs) or the browser is missing; else run(args), under main()."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
+    if replay:
+        parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+
+    def body():
+        if not os.path.isfile(os.path.join(args.site, needs)):
+            raise Skip(f"no page in {args.site}: scripts/web builds it")
+        require_browser()
+        run(args)
+
+    main(name, body)
 
 
 class Site:

@@ -11,14 +11,12 @@ copy whose offline copy must survive; the test changes it into a new build.
 Going offline is stopping the server, as a phone out of reach would find it.
 """
 
-import argparse
 import os
 import re
 import shutil
 
-import harness
 from harness import log, wait_for
-from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
+from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, page_test_main
 from harness.tennis import TitleScript
 
 CACHES = """
@@ -144,20 +142,7 @@ def check(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    def body():
-        if not os.path.isfile(os.path.join(args.site, "sw.js")):
-            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        require_browser()
-        check(args)
-
-    harness.main("web_offline", body)
-
+    page_test_main("web_offline", check, needs="sw.js")
 
 if __name__ == "__main__":
     main()

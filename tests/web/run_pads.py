@@ -15,13 +15,11 @@ game in the page. First, at the logo, the page's layout without touch at
 three window sizes.
 """
 
-import argparse
 import os
 import time
 
-import harness
 from harness import Failure, log, wait_for
-from harness.browser import Browser, Keys, Site, require_browser
+from harness.browser import Browser, Keys, Site, page_test_main
 from harness.images import read_png
 from harness.replay import frame_between
 from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, NAME1, NAME2, PROMPT1_MS,
@@ -328,24 +326,14 @@ def play(args, site):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    def body():
-        if not os.path.isfile(os.path.join(args.site, "index.html")):
-            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        require_browser()
+    def run(args):
         site = Site(os.path.abspath(args.site))
         try:
             play(args, site)
         finally:
             site.close()
 
-    harness.main("web_pads", body)
-
+    page_test_main("web_pads", run)
 
 if __name__ == "__main__":
     main()

@@ -12,13 +12,11 @@ browser's virtual time lets the game's half-second frames pass at once, so
 the game reaches its 15 points (and a log line) in well under a second.
 """
 
-import argparse
 import os
 import re
 
-import harness
 from harness import log, wait_for
-from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
+from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, page_test_main
 
 GAME_CONTROLS = {"button-fullscreen", "button-quit", "button-break", "button-screenshot"}
 # What needs no running game: a new run, the log's download, the touch controls' switch.
@@ -202,19 +200,7 @@ def check(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    def body():
-        if not os.path.isfile(os.path.join(args.site, "index.html")):
-            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        require_browser()
-        check(args)
-
-    harness.main("web_results", body)
-
+    page_test_main("web_results", check, replay=False)
 
 if __name__ == "__main__":
     main()

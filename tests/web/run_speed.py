@@ -7,13 +7,11 @@ no choice is the game's own one-line mistake, with status 2.
     run_speed.py --site DIR --work DIR
 """
 
-import argparse
 import os
 import statistics
 
-import harness
 from harness import log, wait_for
-from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
+from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, page_test_main
 
 SPEED = 4
 
@@ -84,19 +82,7 @@ def check(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    def body():
-        if not os.path.isfile(os.path.join(args.site, "index.html")):
-            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        require_browser()
-        check(args)
-
-    harness.main("web_speed", body)
-
+    page_test_main("web_speed", check, replay=False)
 
 if __name__ == "__main__":
     main()

@@ -12,14 +12,12 @@ into the replay script at the same place in the game's frames as it reached
 the game in the page. On a failure the pictures stay in DIR.
 """
 
-import argparse
 import json
 import os
 import time
 
-import harness
 from harness import Failure, log, wait_for
-from harness.browser import Browser, PageCase, Site, require_browser
+from harness.browser import Browser, PageCase, Site, page_test_main
 from harness.images import read_png
 from harness.replay import frame_at, frame_between
 from harness.tennis import serving_side
@@ -420,16 +418,7 @@ def play_viewport(args, site, viewport):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    def body():
-        if not os.path.isfile(os.path.join(args.site, "index.html")):
-            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        require_browser()
+    def run(args):
         site = Site(os.path.abspath(args.site))
         try:
             for viewport in VIEWPORTS:
@@ -437,8 +426,7 @@ def main():
         finally:
             site.close()
 
-    harness.main("web_touch", body)
-
+    page_test_main("web_touch", run)
 
 if __name__ == "__main__":
     main()

@@ -10,13 +10,11 @@ sound is watched through the page's audio graph, and the downloads land in
 DIR/downloads. On a failure the pictures stay in DIR.
 """
 
-import argparse
 import os
 import time
 
-import harness
 from harness import Failure, log, wait_for
-from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, require_browser
+from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, page_test_main
 from harness.console import text_screen
 from harness.images import read_png
 from harness.replay import frame_at, frame_between
@@ -287,20 +285,7 @@ def play(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    def body():
-        if not os.path.isfile(os.path.join(args.site, "index.html")):
-            raise harness.Skip(f"no page in {args.site}: scripts/web builds it")
-        require_browser()
-        play(args)
-
-    harness.main("web_page", body)
-
+    page_test_main("web_page", play)
 
 if __name__ == "__main__":
     main()

@@ -144,5 +144,6 @@ def check(args):
 def main():
     page_test_main("web_offline", check, needs="sw.js")
 
+
 if __name__ == "__main__":
     main()

@@ -335,5 +335,6 @@ def main():
 
     page_test_main("web_pads", run)
 
+
 if __name__ == "__main__":
     main()

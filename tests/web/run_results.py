@@ -202,5 +202,6 @@ def check(args):
 def main():
     page_test_main("web_results", check, replay=False)
 
+
 if __name__ == "__main__":
     main()

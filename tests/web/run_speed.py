@@ -84,5 +84,6 @@ def check(args):
 def main():
     page_test_main("web_speed", check, replay=False)
 
+
 if __name__ == "__main__":
     main()

@@ -428,5 +428,6 @@ def main():
 
     page_test_main("web_touch", run)
 
+
 if __name__ == "__main__":
     main()

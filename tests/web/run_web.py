@@ -287,5 +287,6 @@ def play(args):
 def main():
     page_test_main("web_page", play)
 
+
 if __name__ == "__main__":
     main()

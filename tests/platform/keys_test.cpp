@@ -9,79 +9,18 @@
 #include "platform/facade/keyboard.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
+#include "tests/support/translated_keys.h"
 
 namespace quorvalent {
 namespace {
 
-constexpr KeyMods kPlain{};
-constexpr KeyMods kShift{.shift = true};
-constexpr KeyMods kCtrl{.ctrl = true};
-constexpr KeyMods kAlt{.alt = true};
-constexpr KeyMods kCtrlShift{.shift = true, .ctrl = true};
-constexpr KeyMods kCtrlAlt{.ctrl = true, .alt = true};
-constexpr KeyMods kNum{.numLock = true};
-constexpr KeyMods kShiftNum{.shift = true, .numLock = true};
-constexpr KeyMods kCtrlNum{.ctrl = true, .numLock = true};
-
-std::string modsName(KeyMods m) {
-  std::string s;
-  if (m.shift) s += "Shift+";
-  if (m.ctrl) s += "Ctrl+";
-  if (m.alt) s += "Alt+";
-  if (m.numLock) s += "Num+";
-  return s;
-}
+using namespace test_support;
 
 struct KeyCase {
   int usage;
   KeyMods mods;
   TranslatedKey expected;
 };
-
-constexpr TranslatedKey none() {
-  return {};
-}
-constexpr TranslatedKey text() {
-  return {KeyAction::kText, {}};
-}
-constexpr TranslatedKey ch(uint8_t ascii) {
-  return {KeyAction::kKey, characterKey(ascii)};
-}
-constexpr TranslatedKey sp(uint8_t scan) {
-  return {KeyAction::kKey, specialKey(scan)};
-}
-constexpr TranslatedKey pauseKey() {
-  return {KeyAction::kPause, {}};
-}
-constexpr TranslatedKey breakKey() {
-  return {KeyAction::kBreak, {}};
-}
-constexpr TranslatedKey fullscreen() {
-  return {KeyAction::kFullscreen, {}};
-}
-constexpr TranslatedKey screenshot() {
-  return {KeyAction::kScreenshot, {}};
-}
-
-std::string describe(TranslatedKey k) {
-  switch (k.action) {
-    case KeyAction::kNone:
-      return "none";
-    case KeyAction::kText:
-      return "text";
-    case KeyAction::kBreak:
-      return "break";
-    case KeyAction::kPause:
-      return "pause";
-    case KeyAction::kFullscreen:
-      return "fullscreen";
-    case KeyAction::kScreenshot:
-      return "screenshot";
-    case KeyAction::kKey:
-      break;
-  }
-  return "key " + std::to_string(k.key.ascii) + " " + std::to_string(k.key.scan);
-}
 
 int letter(char c) {
   return hid::kA + (c - 'A');

@@ -6,35 +6,12 @@
 #include <string_view>
 
 #include "platform/base/key_translation.h"
+#include "tests/support/translated_keys.h"
 
 namespace quorvalent::replay {
 namespace {
 
-constexpr KeyMods kPlain{};
-constexpr KeyMods kCtrl{.ctrl = true};
-constexpr KeyMods kAlt{.alt = true};
-
-constexpr TranslatedKey ch(uint8_t ascii) {
-  return {KeyAction::kKey, characterKey(ascii)};
-}
-constexpr TranslatedKey sp(uint8_t scan) {
-  return {KeyAction::kKey, specialKey(scan)};
-}
-constexpr TranslatedKey pauseKey() {
-  return {KeyAction::kPause, {}};
-}
-constexpr TranslatedKey breakKey() {
-  return {KeyAction::kBreak, {}};
-}
-
-std::string describe(TranslatedKey k) {
-  return std::to_string(static_cast<int>(k.action)) + " " + std::to_string(k.key.ascii) + " " +
-         std::to_string(k.key.scan);
-}
-
-std::string modsName(KeyMods m) {
-  return std::string(m.ctrl ? "Ctrl+" : "") + (m.alt ? "Alt+" : "");
-}
+using namespace test_support;
 
 // The key names of the script format (docs/replay.md, "Key scripts") and what the
 // PC's BIOS gave for each key, with the modifiers that make a printable key

@@ -274,6 +274,8 @@ class PageCase(Case):
         try:
             index = wait_for(shown, timeout_s, what, interval_s=0.02) - 1
         except Failure:
+            if not self.expected:
+                raise
             shot = self.canvas()
             expected = min(self.expected, key=lambda p: len(diff_pixels(shot, p)))
             raise Failure(f"{what}: after {timeout_s:g} s, "

@@ -15,6 +15,9 @@ NAME2 = "Ann"
 # The game holds each frame for 500 ms.
 FRAME_S = 0.5
 
+# A racket's step up or down, one for each key read.
+RACKET_LIFT = 10
+
 HIT_TONE_HZ, HIT_TONE_MS = 100, 100
 POINT_TONE_HZ, POINT_TONE_MS = 5000, 1000
 

@@ -23,7 +23,7 @@ from harness.browser import Browser, Keys, Site, page_test_main
 from harness.images import read_png
 from harness.replay import frame_between
 from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, NAME1, NAME2, PROMPT1_MS,
-                        PROMPT2_MS, WELCOME_MS, TouchCase, first_frames)
+                        PROMPT2_MS, WELCOME_MS, TouchCase, first_frames, go_home)
 
 # A pad as the Gamepad API shows one (the standard mapping), and the page's
 # calls into the program for the pads, logged with what they sent.
@@ -234,14 +234,14 @@ def play(args, site):
         start += 1  # the menu's "2": the script has it
         case.plug(1)  # the second pad, plugged in during the game: player 2
 
-        rest = sides[side][1]
+        rest, rest_state = sides[side][1], None
 
         def step(what, action, settle_frames=3):
-            nonlocal rest
+            nonlocal rest, rest_state
             before = len(case.page_log())
             action()
             sent = sum(e[4] >> 8 for e in case.pad_keys_since(before))
-            picture, _, _, _ = case.wait_rest(start, what, seed, settle_frames + sent)
+            picture, rest_state = case.wait_rest(start, what, seed, settle_frames + sent)
             case.check(picture.rgb != rest.rgb, f"{what}: nothing moved on the canvas")
             rest = picture
 
@@ -260,6 +260,7 @@ def play(args, site):
         step(f"pad {mover + 1}'s racket left on the stick", lambda: stick_tap(mover))
 
         counts = {}
+        home = rest_state
 
         def both():
             before = len(case.page_log())
@@ -277,13 +278,9 @@ def play(args, site):
         case.check(counts[0] >= 2 and counts[1] >= 2,
                    f"holding a direction on both pads sent {counts}: no repeats")
 
-        def back():
-            for _ in range(counts[0]):
-                case.tap(0, DOWN)
-            for _ in range(counts[1]):
-                case.tap(1, UP)
-
-        step("both rackets back", back)
+        go_home(step, home, lambda: rest_state, {(0, -1): (0, DOWN), (0, 1): (0, UP),
+                                                 (1, -1): (1, UP), (1, 1): (1, DOWN)},
+                lambda pad_button: case.tap(*pad_button))
 
         def unplug_held():
             case.button(mover, RIGHT, True)
@@ -309,7 +306,8 @@ def play(args, site):
         flight = [picture for picture in (read_png(path) for t, path in frames
                                           if last + FRAME_MS <= t < last + FRAME_MS * 30)
                   if picture.rgb != rest.rgb]
-        case.check(bool(flight), "the replay's serve did not happen")
+        if not flight:
+            raise Failure("the replay's serve did not happen")
         case.expect(*flight)
         case.wait_expected("the ball in flight after the hit", 10)
 

@@ -20,11 +20,15 @@ from harness import Failure, log, wait_for
 from harness.browser import Browser, PageCase, Site, page_test_main
 from harness.images import read_png
 from harness.replay import frame_at, frame_between
-from harness.tennis import serving_side
+from harness.tennis import RACKET_LIFT, serving_side
 
 NAME1 = "Пётр"
 NAME2 = "Ann"
 FRAME_MS = 500
+# How far the deadline of a wait may lie past its delay's and still be part
+# of it: the page's clock read a moment after the program's, on a busy
+# machine; half the game's shortest delay.
+SAME_DELAY_MS = 50
 GAME_MS = 6000  # when "2" reaches the game in the replay
 TITLE_SCRIPT = f"""\
 1000 Space
@@ -129,32 +133,34 @@ class TouchCase(PageCase):
     def game_script(self, from_index, game_key_ms, entries=None):
         """The keys the controls sent since the game began (or those of
         entries, a log of the same form), as script lines at the same place
-        in the game's delays as the page's. A delay is the wait that follows
-        one that ran to its end (a key only interrupts it)."""
+        in the game's delays as the page's. The waits of one delay (a key
+        only interrupts one) share its deadline; the next delay's lies its
+        length, 100 ms or more, later. A wait without a timeout (the menu,
+        a pause) or of none at all (a busy frame's look at the input, which
+        the frame then reads) is no delay: its keys go at the end of the
+        delay before it, and so into the same frame as in the page."""
         if entries is None:
             entries = self.page_log()[from_index:]
         with open(self.path("page-log.json"), "w") as f:  # for a look after a failure
             json.dump(entries, f)
         virtual = game_key_ms
-        delay_start = delay_length = None
-        previous_ran_out = True
+        delay_start = delay_length = deadline = None
         lines = []
         for entry in entries:
             if entry[0] == "wait":
-                _, began, timeout, ended = entry
-                if timeout < 0:
+                _, began, timeout, _ = entry
+                if timeout <= 0 or (deadline is not None and
+                                    began + timeout <= deadline + SAME_DELAY_MS):
                     continue
-                if previous_ran_out:
-                    if delay_start is not None:
-                        virtual += delay_length
-                    delay_start, delay_length = began, round(timeout)
-                previous_ran_out = ended is not None and ended - began >= timeout - 1
+                if delay_start is not None:
+                    virtual += delay_length
+                delay_start, delay_length, deadline = began, round(timeout), began + timeout
             else:
                 _, at, code, key, flags = entry
                 if delay_start is None:
                     continue  # the menu's "2", which the script has already
                 offset = at - delay_start
-                at_ms = virtual + min(max(round(offset), 1), max(delay_length or 2, 2) - 1)
+                at_ms = virtual + min(max(round(offset), 1), max(delay_length, 2) - 1)
                 lines.append((at_ms, script_key(code, key, flags)))
         lines.sort(key=lambda line: line[0])  # stable: keys of one moment keep their order
         return lines
@@ -172,15 +178,60 @@ class TouchCase(PageCase):
 
     def wait_rest(self, game_start, what, seed, settle_frames):
         """Replays what the page sent so far and waits for the picture the
-        game rests at once every key has been read."""
+        game rests at once every key has been read; that picture and the
+        game's state then, as the replay's trace gives it."""
         lines = self.game_script(game_start, GAME_MS)
         text, last = self.script(lines, FRAME_MS * (settle_frames + 40))
-        _, frames = self.replay(what.replace(" ", "-"), text, seed)
+        out, frames = self.replay(what.replace(" ", "-"), text, seed)
         at = last + FRAME_MS * (settle_frames + 2)
         picture = frame_between(frames, at, at + FRAME_MS, what)
         self.expect(picture)
         self.wait_expected(what, FRAME_MS * (settle_frames + 4) / 1000 + 5)
-        return picture, lines, frames, last
+        return picture, state_at(out, at)
+
+
+def state_at(out, at_ms):
+    """The game's state in the replay's trace at its last delay begun by at_ms."""
+    state = None
+    with open(os.path.join(out, "trace.jsonl")) as f:
+        for line in f:
+            entry = json.loads(line)
+            if entry["t"] > at_ms:
+                break
+            if entry["call"] == "delayMs":
+                state = entry["state"]
+    if state is None:
+        raise Failure(f"the replay's trace in {out} has no delay by {at_ms} ms")
+    return state
+
+
+def steps_from(home, state):
+    """How many steps the bottom racket stands above home, and the top one below."""
+    return ((home["racket1Y"] - state["racket1Y"]) // RACKET_LIFT,
+            (state["racket2Y"] - home["racket2Y"]) // RACKET_LIFT)
+
+
+def go_home(step, home, now, controls, tap):
+    """Taps the rackets back to where they stood at home, in steps (step(what,
+    action) replays and waits, now() is the state it left), as many taps as
+    the replay says they stand from it: a busy machine may lose the keys of a
+    full queue or repeat a tap held too long, so further rounds mend that.
+    controls maps (racket, direction) to what tap() takes, racket 0 the
+    bottom one, direction 1 the way the hold moved it."""
+    for attempt in range(5):
+        away = steps_from(home, now())
+        if away == (0, 0):
+            return
+
+        def back():
+            for racket, steps in enumerate(away):
+                for _ in range(abs(steps)):
+                    tap(controls[(racket, -1 if steps > 0 else 1)])
+
+        step("both rackets back" + (f" again {attempt}" if attempt else ""), back)
+    away = steps_from(home, now())
+    if away != (0, 0):
+        raise Failure(f"the rackets stay {away} steps from where they stood")
 
 
 def first_frames(case):
@@ -307,14 +358,14 @@ def play_viewport(args, site, viewport):
             "return getComputedStyle(document.getElementById('tc-top')).transform")
         case.check(turned.startswith("matrix(-1"), f"player 2's controls are not turned: {turned}")
 
-        rest = sides[side][1]
+        rest, rest_state = sides[side][1], None
 
         def step(what, action, settle_frames=3):
-            nonlocal rest
+            nonlocal rest, rest_state
             before = len(case.page_log())
             action()
             sent = case.keys_since(before)
-            picture, _, _, _ = case.wait_rest(start, what, seed, settle_frames + len(sent))
+            picture, rest_state = case.wait_rest(start, what, seed, settle_frames + len(sent))
             case.check(picture.rgb != rest.rgb, f"{what}: nothing moved on the canvas")
             rest = picture
             return sent
@@ -342,6 +393,7 @@ def play_viewport(args, site, viewport):
 
         # Both at once, long enough to repeat: the bottom racket steps up, the
         # top one down, each a step per key read.
+        home = rest_state
         sent = step("both rackets held", lambda: hold(["Bottom racket up (8)",
                                                        "Top racket down (d)"], 0.42))
         ups = [e for e in sent if e[3] == "8"]
@@ -353,13 +405,9 @@ def play_viewport(args, site, viewport):
         case.check(240 <= first_up_repeat - ups[0][1] <= 400,
                    f"the first repeat came {first_up_repeat - ups[0][1]:.0f} ms after the touch")
 
-        def back():
-            for _ in ups:
-                case.tap("Bottom racket down (2)")
-            for _ in downs:
-                case.tap("Top racket up (e)")
-
-        step("both rackets back", back)
+        go_home(step, home, lambda: rest_state, {
+            (0, -1): "Bottom racket down (2)", (0, 1): "Bottom racket up (8)",
+            (1, -1): "Top racket up (e)", (1, 1): "Top racket down (d)"}, case.tap)
 
         # The serve, then the ball on its way in the replay's frames.
         hit = "Bottom racket hit (Enter)" if side == "bottom" else "Top racket hit (Tab)"
@@ -373,7 +421,8 @@ def play_viewport(args, site, viewport):
         flight = [picture for picture in (read_png(path) for t, path in frames
                                           if last + FRAME_MS <= t < last + FRAME_MS * 30)
                   if picture.rgb != rest.rgb]
-        case.check(bool(flight), "the replay's serve did not happen")
+        if not flight:
+            raise Failure("the replay's serve did not happen")
         case.expect(*flight)
         case.wait_expected("the ball in flight after the hit", 10)
         case.check([e[3] for e in case.keys_since(before)] == ["Enter" if side == "bottom"

@@ -145,6 +145,7 @@ def case_speed(args):
     with XServer() as x:
         game = Game(args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
                             args=["--speed", str(SPEED)])
+        audio.watch_process(game.proc.pid)
         try:
             enter_names(game)
             game.wait_menu()
@@ -183,11 +184,14 @@ def case_speed(args):
         f"expected {expected:.0f} ms; {frame_ms:.1f} ms a frame")
     # Never early. Late by what each frame's drawing and presenting add to its
     # hold (nothing on the virtual clock): a few ms a frame on a loaded
-    # machine, far from the 42 ms a frame more that speed 3 would take.
-    late_ms = LATE_PER_FRAME_MS * delays
+    # machine, far from the 42 ms a frame more that speed 3 would take; and
+    # by as long as the game waited for a core meanwhile.
+    kept_off_ms = audio.kept_off_between(beep_after, point_by) * 1000
+    late_ms = LATE_PER_FRAME_MS * delays + kept_off_ms
     case.check(longest >= expected and shortest <= expected + late_ms,
                f"beep to point tone took {shortest:.0f} to {longest:.0f} ms, expected "
-               f"{expected:.0f} ms ({virtual_ms} ms at speed 1) + up to {late_ms} ms late")
+               f"{expected:.0f} ms ({virtual_ms} ms at speed 1) + up to {late_ms:.0f} ms late "
+               f"(of which {kept_off_ms:.0f} ms waiting for a core)")
     case.finish()
 
 

@@ -156,18 +156,28 @@ def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
     # Fails when even the shortest or the longest it can have been (the
     # measure is as fine as the moments the speaker's buffers were seen
     # written: a few milliseconds, more on a loaded machine) is out of bounds.
+    # Late, too, by as long as the game waited for a core meanwhile: a
+    # loaded machine's, not the game's.
     shortest, longest = (s * 1000 for s in tone.duration_range_s)
-    case.check(longest >= duration_ms - tolerance_ms and shortest <= duration_ms + tolerance_ms,
+    kept_off_ms = tone.kept_off_s * 1000
+    case.check(longest >= duration_ms - tolerance_ms and
+               shortest <= duration_ms + tolerance_ms + kept_off_ms,
                f"{what}: lasted {tone.duration_s * 1000:.0f} ms ({shortest:.0f} to "
-               f"{longest:.0f}), expected {duration_ms} ms")
+               f"{longest:.0f}), expected {duration_ms} ms; the game waited "
+               f"{kept_off_ms:.0f} ms for a core meanwhile")
 
 
-def run_game(case, xserver):
+def run_game(case, xserver, audio=None):
+    """The game in xserver; audio, an AudioFile, then notes how long it waits for a core."""
     run_with = getattr(case.args, "run_with", None)
     if run_with:  # the Windows build, through scripts/wine-run
-        return Game(run_with, case.rundir, xserver=xserver, audio_file=case.audio_path,
+        game = Game(run_with, case.rundir, xserver=xserver, audio_file=case.audio_path,
                     args=(case.args.tennis,))
-    return Game(case.args.tennis, case.rundir, xserver=xserver, audio_file=case.audio_path)
+    else:
+        game = Game(case.args.tennis, case.rundir, xserver=xserver, audio_file=case.audio_path)
+    if audio is not None:
+        audio.watch_process(game.proc.pid)
+    return game
 
 
 def new_audio(case):
@@ -203,7 +213,7 @@ def case_play(args):
     audio = new_audio(case)
 
     with XServer() as x:
-        game = run_game(case, x)
+        game = run_game(case, x, audio)
         try:
             enter_names(game, screens, work=case.work)
             case.wait_screen(game, menu, "menu", 20)

@@ -15,15 +15,19 @@ AUDIO_FORMAT, AUDIO_RATE_HZ, AUDIO_CHANNELS = "f32", 48000, 1
 
 
 class Tone:
-    def __init__(self, start_s, duration_s, freq_hz, duration_range_s=None):
+    def __init__(self, start_s, duration_s, freq_hz, duration_range_s=None, kept_off_s=0.0):
         self.start_s, self.duration_s, self.freq_hz = start_s, duration_s, freq_hz
         # (shortest, longest) it can have been, when measured on the wall clock
         self.duration_range_s = duration_range_s or (duration_s, duration_s)
+        # how long the game's threads were ready to run but kept off a core
+        # while it sounded (a loaded machine makes its waits that much late)
+        self.kept_off_s = kept_off_s
 
     def __repr__(self):
         shortest, longest = self.duration_range_s
+        kept_off = f", {self.kept_off_s * 1000:.0f} ms off a core" if self.kept_off_s else ""
         return (f"{self.freq_hz:.0f} Hz for {self.duration_s * 1000:.0f} ms "
-                f"({shortest * 1000:.0f}..{longest * 1000:.0f}) at {self.start_s:.3f} s")
+                f"({shortest * 1000:.0f}..{longest * 1000:.0f}{kept_off}) at {self.start_s:.3f} s")
 
 
 class ToneFinder:
@@ -91,6 +95,23 @@ class ToneFinder:
         self._gap = 0
 
 
+def kept_off_core_s(pid):
+    """How long the threads of process pid have so far been ready to run but
+    waited for a core (the kernel's schedstat); 0 when it cannot be read."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0.0
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[1])
+        except (OSError, IndexError, ValueError):
+            pass  # a thread that has just ended
+    return total / 1e9
+
+
 class AudioFile:
     """SDL's raw disk-audio output, read as it grows. A thread reads what was
     written every 2 ms: each buffer of sound is written right after the
@@ -112,6 +133,8 @@ class AudioFile:
         self.offset = 0
         # (wall-clock seconds, bytes of sound so far, file number), every 2 ms
         self._growth = []
+        self._pid = None
+        self._kept_off = []  # kept_off_core_s(pid) at each of those moments
         self._lock = threading.Lock()
         self._unread = []  # whole frames the thread read, not yet fed
         self._file = None
@@ -157,8 +180,23 @@ class AudioFile:
             self._file = open(self.path, "rb")
         if self._file is not None:
             self._take(self._file.read())
+        # First: a reader of both never finds a moment without its figure.
+        self._kept_off.append(kept_off_core_s(self._pid) if self._pid else 0.0)
         self._growth.append((time.monotonic(), self._before + self._file_bytes - len(self._partial),
                              self._files))
+
+    def watch_process(self, pid):
+        """From now on, notes how long the game's threads wait for a core."""
+        self._pid = pid
+
+    def kept_off_between(self, start_s, end_s):
+        """How long the game was kept off a core between the wall-clock
+        moments start_s and end_s, at most (from the look before one to the
+        look after the other)."""
+        moments = [t for t, _, _ in self._growth]
+        first = max(0, bisect.bisect_right(moments, start_s) - 1)
+        last = min(len(moments) - 1, bisect.bisect_left(moments, end_s))
+        return max(0.0, self._kept_off[last] - self._kept_off[first])
 
     def _take(self, data):
         self._file_bytes += len(data)
@@ -228,4 +266,5 @@ class AudioFile:
         start_after, start_by = self.written_between(tone.start_s)
         end_after, end_by = self.written_between(tone.start_s + tone.duration_s)
         return Tone(start_by - self._growth[0][0], end_by - start_by, tone.freq_hz,
-                    (max(0.0, end_after - start_by), end_by - start_after))
+                    (max(0.0, end_after - start_by), end_by - start_after),
+                    self.kept_off_between(start_after, end_by))

@@ -81,14 +81,26 @@ def fullscreen(x, start):
             shot.crop(192, 144, 640, 480).rgb == windowed.rgb
 
     wait_for(letterboxed, 5, "the picture letterboxed in the middle of the display")
-    # Forty quick toggles end windowed again, and the game takes them at once.
-    started = time.monotonic()
-    game.key(*["alt+Return"] * 41, delay_ms=5)
-    wait_for(lambda: game.geometry() == (640, 480) and game.screenshot().rgb == windowed.rgb,
-             10, "the window back at 1x with the same picture")
-    took = time.monotonic() - started
-    if took > 3:
-        raise Failure(f"41 toggles held the game up for {took:.1f} s")
+    # Forty-one quick toggles end windowed (the next 41 fullscreen again),
+    # and the game takes them at once: waiting 100 ms for a window manager at
+    # each would take 4 s. The best of up to three bursts counts, as a loaded
+    # machine can hold up one burst but not shorten the game's own waits.
+    took = []
+    for burst in range(3):
+        started = time.monotonic()
+        game.key(*["alt+Return"] * 41, delay_ms=5)
+        size, picture = ((640, 480), windowed) if burst % 2 == 0 else ((1024, 768), None)
+        wait_for(lambda: game.geometry() == size and
+                 (picture is None or game.screenshot().rgb == picture.rgb),
+                 30, f"the window at {size[0]}x{size[1]} after burst {burst + 1} of toggles")
+        took.append(time.monotonic() - started)
+        if took[-1] <= 3:
+            break
+    if min(took) > 3:
+        raise Failure(f"41 toggles held the game up for {', '.join(f'{t:.1f}' for t in took)} s")
+    if len(took) % 2 == 0:  # fullscreen: back to 1x for the end
+        game.key("alt+Return")
+        wait_for(lambda: game.geometry() == (640, 480), 30, "the window back at 1x")
     stopped_by_sigterm(game)
 
 

@@ -23,6 +23,8 @@ from harness import Failure
 APP_ID = "org.quorvalent.Tennis"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 DOC = "usr/share/doc/quorvalent-tennis/"
+# The folder the README links to, installed beside it.
+DOCS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
 
 # The key scripts of tools/replay/scripts/, which the manual pages name.
 EXAMPLE_SCRIPTS = ("menu-then-quit", "training", "two-player", "wall-game")
@@ -43,6 +45,8 @@ EXPECTED = [
     DOC + "copyright",
     DOC + "changelog.gz",
 ] + [DOC + f"examples/{name}.keys" for name in EXAMPLE_SCRIPTS] + [
+    DOC + "docs/" + os.path.relpath(os.path.join(folder, name), DOCS_DIR)
+    for folder, _, names in os.walk(DOCS_DIR) for name in names] + [
     f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES]
 
 # The libraries the game is linked with, which the computed dependencies name.
@@ -137,6 +141,17 @@ def main():
                         env={**os.environ, "LC_ALL": "C.UTF-8", "MANWIDTH": "80"})
                 c.check(r.returncode == 0 and not r.stderr.strip(),
                         f"man --warnings {page}: no warnings", r.stderr.strip())
+
+        readme = path(DOC + "README.md")
+        if os.path.exists(readme):
+            # Every relative link of the README (a page, a picture, an anchor
+            # of a page) leads to a file the package holds beside it.
+            text = open(readme, encoding="utf-8").read()
+            targets = {t.split("#")[0] for t in re.findall(r"\]\(([^)\s]+)\)", text)
+                       if "://" not in t and not t.startswith(("#", "mailto:"))}
+            dead = sorted(t for t in targets if not os.path.exists(path(DOC + t)))
+            c.check(not dead, f"the installed README's {len(targets)} relative links resolve",
+                    f"dead: {dead}")
 
         changelog = path(DOC + "changelog.gz")
         if os.path.exists(changelog):

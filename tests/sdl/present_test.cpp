@@ -81,13 +81,16 @@ struct FramesToWindow final : PlatformObserver {
   int checkEvery = 1;
   int frames = 0;
   int checked = 0;
+  bool failed = false;  // the first wrong frame is reported, not every one after it
   NullSink sink;
 
   void onDelay(int64_t, int) override {
     sdl->poll(headless->frameBuffer(), sink);
-    if (++frames % checkEvery != 0) return;
+    if (failed || ++frames % checkEvery != 0) return;
     ++checked;
-    ASSERT_TRUE(showsExactly(sdl->snapshot(), headless->frameBuffer())) << "frame " << frames;
+    const ::testing::AssertionResult shown = showsExactly(sdl->snapshot(), headless->frameBuffer());
+    failed = !shown;
+    EXPECT_TRUE(shown) << "frame " << frames;
   }
 };
 

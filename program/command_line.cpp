@@ -107,7 +107,7 @@ std::string usageText() {
          "                    original pace, one frame every half second, the\n"
          "                    default) to 4 (a frame every eighth of a second)\n"
          "  --closing-screen  after Ctrl+Q the closing lines stay in the window\n"
-         "                    until a key, a click or the window's close\n"
+         "                    until a key, a click, a pad's button or the window's close\n"
          "  --help            this text\n"
          "  --version         the game's version\n"
          "\n"

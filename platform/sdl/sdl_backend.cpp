@@ -276,6 +276,7 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
   for (;;) {
     screen_.present(fb);
     if (signals_.take()) return;
+    pads_.read();  // a button pressed since brings its event
     SDL_Event event;
     // On X11 in steps, as every wait there: a display gone meanwhile ends
     // the hold, with nothing left to show it on.
@@ -293,6 +294,7 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
     switch (event.type) {
       case SDL_QUIT:
       case SDL_MOUSEBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONDOWN:  // a player who left by pad leaves the screen by pad
         return;
       case SDL_KEYDOWN:
         // A key still held from the game repeats, and Ctrl or Shift alone

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -125,6 +126,28 @@ TEST_F(SdlGamepadsTest, AHeldDirectionRepeatsThroughADelayAndStopsWhenThePadIsUn
   unplug(pad);
   platform_->delayMs(300);
   EXPECT_EQ(readAll(), "5");  // the stop, and no more repeats
+}
+
+TEST_F(SdlGamepadsTest, AButtonEndsTheClosingScreen) {
+  const int pad = plugIn();
+  // Should the button not end it, a window close comes after a while, and
+  // the test says which of them did.
+  static std::atomic<bool> closed{false};
+  const SDL_TimerID watchdog = SDL_AddTimer(
+      10000,
+      [](Uint32, void*) -> Uint32 {
+        closed = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        return 0;
+      },
+      nullptr);
+  ASSERT_NE(watchdog, 0) << SDL_GetError();
+  button(pad, SDL_CONTROLLER_BUTTON_B, true);
+  backend_->holdScreen(platform_->frameBuffer());
+  SDL_RemoveTimer(watchdog);
+  EXPECT_FALSE(closed) << "the closing screen stayed until the window was closed";
 }
 
 TEST_F(SdlGamepadsTest, APadPluggedInDuringAGameIsTheNextPlayer) {

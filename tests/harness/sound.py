@@ -249,7 +249,9 @@ class AudioFile:
                  if growth[i][1] > growth[i - 1][1] and growth[i][2] == growth[i - 1][2]
                  and i not in ended]
         buffer_bytes = min(steps) if steps else self.frame_bytes
-        offset = int(sound_s * self.finder.rate_hz) * self.frame_bytes
+        # Rounded: a file's first sample, in seconds, can come out a hair
+        # below it, and would then be found in the file before.
+        offset = round(sound_s * self.finder.rate_hz) * self.frame_bytes
         seen = bisect.bisect_right(sizes, offset)
         if seen >= len(growth):
             raise Failure(f"the sound at {sound_s:.3f} s was not seen written")

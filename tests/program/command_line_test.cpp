@@ -68,7 +68,10 @@ const Mistake kMistakes[] = {
     {{"--closing-screen", "x"}, "unexpected argument 'x': the game takes only options"},
     {{"--bad\x1b[2J\nline"}, "unknown option --bad\\x1B[2J\\x0Aline"},
     // A C1 CSI is escaped; a Cyrillic П stays.
-    {{"--\xc2\x9b" "2J-\xd0\x9f"}, "unknown option --\\xC2\\x9B" "2J-\xd0\x9f"},
+    {{"--\xc2\x9b"
+      "2J-\xd0\x9f"},
+     "unknown option --\\xC2\\x9B"
+     "2J-\xd0\x9f"},
     {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
      "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
     {{"--bogus", "--help"}, "unknown option --bogus"},

@@ -108,6 +108,21 @@ class ProgramTest : public ::testing::Test {
   int64_t t_ms = 0;
 };
 
+// A log that cannot be created stops the run before any screen.
+class UncreatableLogTest : public ProgramTest {
+ protected:
+  void expectStopBeforeAnyScreen(std::string_view reason) {
+    passTitles();
+    key(kCtrlQKey);
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(backend.errors().find("tennis.dat"), std::string::npos) << backend.errors();
+    EXPECT_NE(backend.errors().find(reason), std::string::npos) << backend.errors();
+    EXPECT_EQ(backend.console(), "");
+    EXPECT_TRUE(watcher.reads().empty());  // no title screen waited for a key
+    EXPECT_FALSE(platform.graphicsOpen());
+  }
+};
+
 // A line of the results log, written here in UTF-8 (the name too) and
 // converted: "Выиграл NAME со счётом A | B", CR LF, in code page 866.
 inline std::string logLine(std::string_view name, std::string_view score2,

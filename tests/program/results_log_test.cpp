@@ -160,8 +160,12 @@ class SmallFilesystem {
   SmallFilesystem(const SmallFilesystem&) = delete;
   SmallFilesystem& operator=(const SmallFilesystem&) = delete;
 
-  bool mounted() const { return mounted_; }
-  const std::string& whyNot() const { return why_; }
+  bool mounted() const {
+    return mounted_;
+  }
+  const std::string& whyNot() const {
+    return why_;
+  }
 
  private:
   std::filesystem::path dir_;

@@ -49,7 +49,8 @@ TEST(ResultsLogWindows, ASecondGameIsRefusedAndTheFirstKeepsEveryLine) {
 }
 
 // Each fails with a reason, and the run stops before any screen.
-class UncreatableLogWindows : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+class UncreatableLogWindows : public ProgramTest,
+                              public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UncreatableLogWindows, StopsTheRunBeforeAnyScreen) {
   const std::string name = GetParam();

@@ -65,11 +65,7 @@ def case_closing_screen(args):
         game = Game(args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
                             args=["--closing-screen", "--speed", str(SPEED)])
         try:
-            enter_names(game)
-            game.wait_menu()
-            line, winner = run_e2e.two_player_point(case, game, audio)
-            game.key("Escape")
-            game.wait_menu()
+            line, winner = run_e2e.two_player_game_to_menu(case, game, audio)
             game.key("ctrl+q")
             lines = ["В последней игре победил " + winner] + CREDITS
             case.wait_screen(game, text_screen(lines), "closing screen", 20)
@@ -147,11 +143,7 @@ def case_speed(args):
                             args=["--speed", str(SPEED)])
         audio.watch_process(game.proc.pid)
         try:
-            enter_names(game)
-            game.wait_menu()
-            line, winner = run_e2e.two_player_point(case, game, audio)
-            game.key("Escape")
-            game.wait_menu()
+            line, winner = run_e2e.two_player_game_to_menu(case, game, audio)
             game.key("ctrl+q")
             status = game.wait_exit(10)
         finally:

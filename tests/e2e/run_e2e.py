@@ -15,7 +15,6 @@ import argparse
 import json
 import os
 import re
-import time
 
 import harness
 from harness import Failure, log, wait_for
@@ -288,13 +287,13 @@ def case_no_display(args):
 
 def two_player_game_to_menu(case, game, audio):
     """Both names, a two-player game to its first point and Escape: back at the
-    menu with one finished game; returns its line of tennis.dat."""
+    menu with one finished game; returns its line of tennis.dat and its winner."""
     enter_names(game)
     game.wait_menu()
-    line, _ = two_player_point(case, game, audio)
+    line, winner = two_player_point(case, game, audio)
     game.key("Escape")
     game.wait_menu()
-    return line
+    return line, winner
 
 
 def start_wall_game(game):
@@ -310,7 +309,7 @@ def break_case(args, how):
     with XServer() as x:
         game = run_game(case, x)
         try:
-            line = two_player_game_to_menu(case, game, audio)
+            line, _ = two_player_game_to_menu(case, game, audio)
             if how == "ctrl+Pause":
                 # Break off in the middle of the next game.
                 start_wall_game(game)
@@ -333,23 +332,6 @@ def break_case(args, how):
     case.finish()
 
 
-def wait_still(game, timeout_s=20):
-    """Waits until the window has shown the same picture for longer than a
-    frame's hold; returns it."""
-    still_for_s = 2 * FRAME_S
-    shot, since = game.screenshot(), time.monotonic()
-
-    def held():
-        nonlocal shot, since
-        now = game.screenshot()
-        if now.rgb != shot.rgb:
-            shot, since = now, time.monotonic()
-        return time.monotonic() - since > still_for_s
-
-    wait_for(held, timeout_s, f"the window to stay the same for {still_for_s:g} s")
-    return shot
-
-
 def case_record(args):
     """A game played under quorvalent-record, replayed from what it wrote:
     a two-player game to a point, Escape, a wall game with the ball
@@ -362,13 +344,13 @@ def case_record(args):
         game = Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
                             args=[keys_path])
         try:
-            line = two_player_game_to_menu(case, game, audio)
+            line, _ = two_player_game_to_menu(case, game, audio)
             start_wall_game(game)
             game.key("Return")
             wait_for(lambda: ball_in_flight(game.screenshot()), 6 * FRAME_S + 20,
                      "the returned ball on its way up")
             game.key("Pause")
-            last = wait_still(game)
+            last = game.wait_still()
             log("the game holds still after Pause")
             game.key("ctrl+Pause")
             status = game.wait_exit(30)

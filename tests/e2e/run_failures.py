@@ -20,7 +20,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 import harness
 from harness import Failure, log, wait_for
@@ -154,20 +153,6 @@ def wall_game(game):
              "the wall game")
 
 
-def still(game):
-    """The window holds the same picture for two frames' time."""
-    shot, since = game.screenshot(), time.monotonic()
-
-    def held():
-        nonlocal shot, since
-        now = game.screenshot()
-        if now.rgb != shot.rgb:
-            shot, since = now, time.monotonic()
-        return time.monotonic() - since > 2 * harness.tennis.FRAME_S
-
-    wait_for(held, 20, "the window to stay the same")
-
-
 def at_logo(game, audio_path):
     game.wait_window()
     wait_for(lambda: any(game.screenshot().rgb), 30, "the logo")
@@ -184,7 +169,7 @@ def in_game(game, audio_path):
 def paused(game, audio_path):
     wall_game(game)
     game.key("Pause")
-    still(game)
+    game.wait_still()
 
 
 def fullscreen(game, audio_path):

@@ -9,6 +9,7 @@ import ctypes
 import functools
 import http.server
 import os
+import re
 import shutil
 import signal
 import socket
@@ -289,6 +290,18 @@ class PageCase(Case):
         if after is not None:
             after()
         self.wait_expected(what, timeout_s)
+
+    def exit_status(self, timeout_s, what="the end of the run"):
+        """The exit status the page shows once the run has ended."""
+        return wait_for(lambda: self.driver.execute_script(
+            "return document.body.dataset.exitStatus"), timeout_s, what)
+
+    def check_no_page_errors(self, allowed=None):
+        """Checks that the browser logged no error, but those whose message
+        matches the pattern allowed."""
+        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE" and
+                  not (allowed and re.match(allowed, e["message"]))]
+        self.check(not errors, f"the page logged errors: {errors}")
 
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()

@@ -15,7 +15,7 @@ import time
 
 from .core import Failure, log, require_tools, wait_for
 from .images import read_xwd, save_difference
-from .tennis import NAME1, NAME2, looks_like_menu
+from .tennis import FRAME_S, NAME1, NAME2, looks_like_menu
 
 # What a window test needs on the PATH.
 TOOLS = ("Xvfb", "setxkbmap", "xdotool", "xwd", "xwininfo", "xev", "stdbuf")
@@ -323,6 +323,22 @@ class Game:
             raise Failure(f"{what}: after {timeout_s:g} s, "
                           + save_difference(work, what, last[0], expected)) from None
         log(f"window shows {what}, pixel for pixel")
+
+    def wait_still(self, timeout_s=20):
+        """Waits until the window has shown the same picture for longer than a
+        frame's hold; returns it."""
+        still_for_s = 2 * FRAME_S
+        shot, since = self.screenshot(), time.monotonic()
+
+        def held():
+            nonlocal shot, since
+            now = self.screenshot()
+            if now.rgb != shot.rgb:
+                shot, since = now, time.monotonic()
+            return time.monotonic() - since > still_for_s
+
+        wait_for(held, timeout_s, f"the window to stay the same for {still_for_s:g} s")
+        return shot
 
     def wait_menu(self, timeout_s=20):
         wait_for(lambda: looks_like_menu(self.screenshot()), timeout_s, "the menu")

@@ -187,16 +187,21 @@ void PrintTo(const Session& session, std::ostream* out) {
 
 class RecordTest : public testing::TestWithParam<Session> {};
 
+// The replay ended, printed, logged and traced (times included: it waited,
+// read and drew the same) as the recorded run did.
+void expectTheSameRun(const RunOutputs& replayed, const RunOutputs& real,
+                      const std::string& recorded) {
+  EXPECT_EQ(replayed.status, real.status);
+  EXPECT_EQ(replayed.console, real.console);
+  EXPECT_EQ(replayed.log, real.log);
+  EXPECT_EQ(replayed.trace, real.trace) << recorded;
+}
+
 TEST_P(RecordTest, TheRecordedScriptReplaysTheSameRun) {
   const Session& session = GetParam();
   std::string recorded;
   const RunOutputs real = recordRun(session.keys, session.seed, recorded);
-  const RunOutputs replayed = replayRun(recorded, session.seed);
-  EXPECT_EQ(replayed.status, real.status);
-  EXPECT_EQ(replayed.console, real.console);
-  EXPECT_EQ(replayed.log, real.log);
-  // Times included: the program waited, read and drew the same in both.
-  EXPECT_EQ(replayed.trace, real.trace) << recorded;
+  expectTheSameRun(replayRun(recorded, session.seed), real, recorded);
   EXPECT_NE(real.trace.find("\"delayMs\""), std::string::npos);
 }
 
@@ -207,11 +212,7 @@ TEST_P(RecordTest, AGameRecordedAtSpeed4ReplaysTheSame) {
   const Session& session = GetParam();
   std::string recorded;
   const RunOutputs real = recordRun(session.keys, session.seed, recorded, 4);
-  const RunOutputs replayed = replayRun(recorded, session.seed);
-  EXPECT_EQ(replayed.status, real.status);
-  EXPECT_EQ(replayed.console, real.console);
-  EXPECT_EQ(replayed.log, real.log);
-  EXPECT_EQ(replayed.trace, real.trace) << recorded;
+  expectTheSameRun(replayRun(recorded, session.seed), real, recorded);
   EXPECT_NE(real.trace.find("\"delayMs\", \"ms\": 500"), std::string::npos);
 }
 

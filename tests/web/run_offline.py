@@ -121,8 +121,7 @@ def check(args):
         build = driver.execute_script("return window.qtBuild")
         case.check(build == "next", f"offline, the page plays the old build ({build})")
 
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
-        case.check(not errors, f"the page logged errors: {errors}")
+        case.check_no_page_errors()
 
         # Opened as a file: no game, a message, and no game's buttons.
         driver.get("file://" + os.path.join(folder, "index.html"))

@@ -313,11 +313,9 @@ def play(args, site):
 
         case.wait_screen(menu, "menu after Start", 5, after=lambda: case.tap(0, START))
         case.tap(1, BACK)  # Ctrl+Q, from the second pad
-        status = wait_for(lambda: case.driver.execute_script(
-            "return document.body.dataset.exitStatus"), 5, "the end of the run")
+        status = case.exit_status(5)
         case.check(status == "0", f"exit status {status}, expected 0")
-        errors = [e for e in case.driver.get_log("browser") if e["level"] == "SEVERE"]
-        case.check(not errors, f"the page logged errors: {errors}")
+        case.check_no_page_errors()
     finally:
         browser.close()
     case.finish()

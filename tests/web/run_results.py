@@ -13,7 +13,6 @@ the game reaches its 15 points (and a log line) in well under a second.
 """
 
 import os
-import re
 
 from harness import log, wait_for
 from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, page_test_main
@@ -72,8 +71,7 @@ def play_run(case):
     wait_for(lambda: driver.execute_script(
         "return document.querySelectorAll('#log-lines li').length > 0"), 20, "a log line")
     ActionChains(driver).key_down(Keys.CONTROL).send_keys("q").key_up(Keys.CONTROL).perform()
-    status = wait_for(lambda: driver.execute_script("return document.body.dataset.exitStatus"),
-                      20, "the end of the run")
+    status = case.exit_status(20)
     case.check(status == "0", f"exit status {status}, expected 0")
     shown = driver.execute_script(
         "return [...document.querySelectorAll('#log-lines li')].map(li => li.textContent)")
@@ -183,16 +181,13 @@ def check(args):
         wait_for(lambda: driver.execute_script("return document.body.classList.contains('graphics')"),
                  15, "the logo of the last run")
         driver.find_element(By.ID, "button-break").click()
-        wait_for(lambda: driver.execute_script("return document.body.dataset.exitStatus"), 20,
-                 "the end of the run after Ctrl+Break")
+        case.exit_status(20, "the end of the run after Ctrl+Break")
         check_end_controls(case, "Ctrl+Break at the logo")
 
         # Under virtual time the browser's own fetches of the icons, cut short
         # by the next load, are said to have failed (never without it; the
         # offline test checks the icons).
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE" and
-                  not re.match(r"\S+/icon-\d+\.png - Failed to load resource", e["message"])]
-        case.check(not errors, f"the page logged errors: {errors}")
+        case.check_no_page_errors(allowed=r"\S+/icon-\d+\.png - Failed to load resource")
     finally:
         browser.close()
         site.close()

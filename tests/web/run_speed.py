@@ -34,8 +34,7 @@ def check(args):
     case.driver = driver = browser.driver
     try:
         driver.get(site.url + "index.html?speed=9")
-        status = wait_for(lambda: driver.execute_script("return document.body.dataset.exitStatus"),
-                          15, "the end of the run")
+        status = case.exit_status(15)
         text = driver.find_element(By.ID, "console-text").text
         expected = ("quorvalent-tennis: the speed must be a whole number from 1 to 4, not '9' "
                     "(see quorvalent-tennis --help)")

@@ -441,8 +441,7 @@ def play_viewport(args, site, viewport):
                          after=lambda: case.tap("End the game (Escape)"))
         lines = case.game_script(start, GAME_MS)
         case.tap("Leave the game (Ctrl+Q)")
-        status = wait_for(lambda: case.driver.execute_script(
-            "return document.body.dataset.exitStatus"), 5, "the end of the run")
+        status = case.exit_status(5)
         case.check(status == "0", f"exit status {status}, expected 0")
         # The replay of every key, Escape included, ends with the same lines.
         text = TITLE_SCRIPT + f'{GAME_MS} "2"\n' + "".join(f"{t} {k}\n" for t, k in lines)
@@ -459,8 +458,7 @@ def play_viewport(args, site, viewport):
         case.check(listed == logged, f"the page lists {listed}, the replay logged {logged}")
         if name == "phone":
             case.check(len(logged) == 1, f"the point's game was not logged: {logged}")
-        errors = [e for e in case.driver.get_log("browser") if e["level"] == "SEVERE"]
-        case.check(not errors, f"the page logged errors: {errors}")
+        case.check_no_page_errors()
     finally:
         browser.close()
     case.finish()

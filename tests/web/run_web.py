@@ -235,8 +235,7 @@ def play(args):
         case.check(lines == expected_log.decode("cp866").splitlines(),
                    f"the page lists {lines} for tennis.dat, expected {expected_log!r}")
         case.ctrl("q")
-        status = wait_for(lambda: case.driver.execute_script(
-            "return document.body.dataset.exitStatus"), 5, "the end of the run")
+        status = case.exit_status(5)
         case.check(status == "0", f"exit status {status}, expected 0")
         # The closing lines on the canvas, as on the PC's text screen, the
         # end's line and Play again below it; the console holds them too.
@@ -260,8 +259,7 @@ def play(args):
                  "the page loaded again")
         case.wait_screen(screens[0][0], "logo after Play again", 15)
         case.driver.find_element(By.ID, "button-break").click()
-        status = wait_for(lambda: case.driver.execute_script(
-            "return document.body.dataset.exitStatus"), 5, "the end of the run after Ctrl+Break")
+        status = case.exit_status(5, "the end of the run after Ctrl+Break")
         case.check(status == "255", f"exit status {status} after Ctrl+Break, expected 255")
         text = case.driver.find_element(By.ID, "console-text").text
         expected = case.read(os.path.join(break_out, "console.txt")).decode().replace("\r", "")
@@ -276,8 +274,7 @@ def play(args):
                    f"the page fetched from elsewhere: {fetched}")
         failed = [r for r in site.requests if r[1] not in (200, 304)]
         case.check(not failed, f"requests that failed: {failed}")
-        errors = [e for e in case.driver.get_log("browser") if e["level"] == "SEVERE"]
-        case.check(not errors, f"the page logged errors: {errors}")
+        case.check_no_page_errors()
     finally:
         browser.close()
         site.close()

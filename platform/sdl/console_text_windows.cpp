@@ -26,8 +26,8 @@ HANDLE parentConsole() {
 }
 
 bool writeToConsole(HANDLE console, std::string_view utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring text(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
   DWORD written = 0;
@@ -47,7 +47,8 @@ bool writeText(std::FILE* stream, std::string_view utf8) {
   if (const HANDLE console = parentConsole()) return writeToConsole(console, utf8);
   // Redirected: the bytes as they are (the streams are binary in every
   // Windows program of ours, cmake/windows_binary_files.c).
-  return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() && std::fflush(stream) == 0;
+  return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() &&
+         std::fflush(stream) == 0;
 }
 
 }  // namespace quorvalent

@@ -14,7 +14,9 @@
 #include "platform/base/frame_pixels.h"
 #include "platform/base/framebuffer.h"
 
-// The page's side lives in web_backend.js (the object QuorvalentWeb).
+// The page's side lives in web_backend.js (the object QuorvalentWeb). The
+// bodies are JavaScript, which clang-format would mangle (`!==`).
+// clang-format off
 EM_JS(int, qt_js_open_screen, (), { return QuorvalentWeb.openScreen(); });
 EM_JS(void, qt_js_close_screen, (), { QuorvalentWeb.closeScreen(); });
 EM_JS(void, qt_js_present, (const void* rgba, int first_row, int rows),
@@ -27,6 +29,7 @@ EM_JS(void, qt_js_finish, (int status, int keep_screen),
       { QuorvalentWeb.finish(status, keep_screen !== 0); });
 EM_JS(void, qt_js_show_screen, (int kind), { QuorvalentControls.setScreen(kind); });
 EM_JS(double, qt_js_epoch_us, (), { return (performance.timeOrigin + performance.now()) * 1000; });
+// clang-format on
 
 namespace quorvalent {
 namespace {

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 fs::path makeScratchDirectory(std::string_view label) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path path =
-        fs::temp_directory_path() / ("quorvalent-" + std::string(label) + "-" + std::to_string(random()));
+    const fs::path path = fs::temp_directory_path() /
+                          ("quorvalent-" + std::string(label) + "-" + std::to_string(random()));
     if (fs::create_directory(path)) return path;
   }
   throw std::system_error(EEXIST, std::generic_category(), "no new scratch directory");

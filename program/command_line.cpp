@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "platform/base/printable.h"
+
 namespace quorvalent {
 namespace {
 
@@ -11,37 +13,21 @@ constexpr std::string_view kName = "quorvalent-tennis";
 // An argument is quoted back at most this long, so a mistake stays one line.
 constexpr std::size_t kLongestQuoted = 40;
 
-// The argument as it can be shown on one line of a terminal: control
-// characters (C0, DEL, C1) as \xHH, so that an argument cannot move the
-// cursor or clear the screen; cut short past kLongestQuoted bytes.
-std::string printable(std::string_view arg) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  auto escape = [&](unsigned char byte) {
-    text += "\\x";
-    text += kHex[byte >> 4];
-    text += kHex[byte & 15];
-  };
-  for (std::size_t i = 0; i < arg.size() && i < kLongestQuoted; ++i) {
-    const auto byte = static_cast<unsigned char>(arg[i]);
-    const auto next = i + 1 < arg.size() ? static_cast<unsigned char>(arg[i + 1]) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
-      escape(byte);
-    } else if (byte == 0xC2 && next >= 0x80 && next < 0xA0) {  // U+0080 ... U+009F
-      escape(byte);
-      escape(next);
-      ++i;
-    } else {
-      text += static_cast<char>(byte);
-    }
+// The argument as it can be shown on one line of a terminal (printable()),
+// cut short past kLongestQuoted bytes, but not inside a UTF-8 character.
+std::string shortPrintable(std::string_view arg) {
+  if (arg.size() <= kLongestQuoted) return printable(arg);
+  std::size_t cut = kLongestQuoted;
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(arg[cut]) & 0xC0) == 0x80;
+       ++back) {
+    --cut;
   }
-  if (arg.size() > kLongestQuoted) text += "...";
-  return text;
+  return printable(arg.substr(0, cut)) + "...";
 }
 
 std::string quoted(std::string_view arg) {
   std::string text = "'";
-  text += printable(arg);
+  text += shortPrintable(arg);
   text += '\'';
   return text;
 }
@@ -90,7 +76,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
         return mistake("the speed must be a whole number from 1 to 4, not " + quoted(value));
       }
     } else if (arg.starts_with("-")) {
-      return mistake("unknown option " + printable(arg));
+      return mistake("unknown option " + shortPrintable(arg));
     } else {
       return mistake("unexpected argument " + quoted(arg) + ": the game takes only options");
     }

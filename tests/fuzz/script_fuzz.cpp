@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/printable.h"
 #include "platform/base/utf8.h"
 #include "tests/fuzz/draw_check.h"
-#include "tools/replay/printable.h"
 #include "tools/replay/script.h"
 
 using namespace quorvalent;

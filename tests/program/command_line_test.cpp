@@ -74,6 +74,10 @@ const Mistake kMistakes[] = {
      "2J-\xd0\x9f"},
     {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
      "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
+    // Bytes that are not UTF-8 are escaped too; a cut never splits a character.
+    {{"--\xff\xd0x"}, "unknown option --\\xFF\\xD0x"},
+    {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xd0\x9f"},
+     "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
     {{"--bogus", "--help"}, "unknown option --bogus"},
 };
 

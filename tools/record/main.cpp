@@ -10,18 +10,18 @@
 #include <string_view>
 
 #include "platform/base/paced_backend.h"
+#include "platform/base/printable.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/command_line.h"
 #include "program/program_run.h"
 #include "tools/record/key_recorder.h"
 #include "tools/record/output_path.h"
 #include "tools/replay/output_file.h"
-#include "tools/replay/printable.h"
 
 namespace {
 
+using quorvalent::printable;
 using quorvalent::replay::OutputFile;
-using quorvalent::replay::printable;
 
 // Our own failures: bad arguments, an output we must not or cannot write.
 constexpr int kToolError = 2;

@@ -20,7 +20,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/replay/printable.h"
+#include "platform/base/printable.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
 #include "tools/replay/trace.h"
@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvalent::replay;
+using quorvalent::printable;
 
 // Our own failures: bad arguments, a bad script, an output we cannot write.
 constexpr int kToolError = 2;

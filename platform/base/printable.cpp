@@ -1,8 +1,8 @@
-#include "tools/replay/printable.h"
+#include "platform/base/printable.h"
 
 #include "platform/base/utf8.h"
 
-namespace quorvalent::replay {
+namespace quorvalent {
 
 std::string printable(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -28,4 +28,4 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
-}  // namespace quorvalent::replay
+}  // namespace quorvalent

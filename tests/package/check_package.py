@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Checks the Debian package that scripts/package builds, as a distribution
+"""Checks the Debian package that the package preset builds, as a distribution
 would before taking it: what it holds, and what the desktop's and Debian's own
 validators say of its files.
 
     check_package.py DEB
 
 Needs dpkg-deb, desktop-file-validate, appstreamcli, man and lintian
-(scripts/package installs them).
+(scripts/package installs them). A test of the package preset
+(packaging/CMakeLists.txt).
 """
 
 import argparse

@@ -245,6 +245,4 @@ def main():
 
 
 if __name__ == "__main__":
-    # A skip is no failure of scripts/test, which runs this directly.
-    status = harness.run("fresh install check", main)
-    sys.exit(0 if status == harness.SKIP_STATUS else status)
+    sys.exit(harness.run("fresh install check", main))

@@ -6,10 +6,12 @@ standard error, trace, console, errors, tennis.dat and frame PNGs from each,
 byte for byte.
 
   same_game.py --source DIR --work DIR NAME=COMMAND [NAME=COMMAND ...]
+               [--where-built NAME=COMMAND ...]
 
 COMMAND is the replay tool, with any program that runs it in front
 ("wine /path/quorvalent-replay.exe"). The first build is the one the others
-are compared with. Exits 0 when all agree, 1 naming each difference.
+are compared with; a --where-built one is compared too when its tool (the
+last word) exists. Exits 0 when all agree, 1 naming each difference.
 """
 
 import argparse
@@ -98,14 +100,21 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("builds", nargs="+", metavar="NAME=COMMAND")
+    parser.add_argument("--where-built", action="append", default=[], metavar="NAME=COMMAND")
     args = parser.parse_args()
 
     builds = []
-    for spec in args.builds:
+    for spec in args.builds + args.where_built:
         name, sep, command = spec.partition("=")
         if not sep or not command:
             parser.error(f"a build is NAME=COMMAND, not {spec!r}")
-        builds.append((name, shlex.split(command)))
+        words = shlex.split(command)
+        if spec in args.where_built and not os.path.exists(words[-1]):
+            print(f"{name}: {words[-1]} is not built, so it is left out")
+            continue
+        if not os.path.exists(words[0]) and shutil.which(words[0]) is None:
+            parser.error(f"{name}: no {words[0]} (is that build made?)")
+        builds.append((name, words))
     if len(builds) < 2:
         parser.error("at least two builds to compare")
     source = os.path.abspath(args.source)

@@ -7,6 +7,7 @@ import argparse
 import base64
 import ctypes
 import functools
+import hashlib
 import http.server
 import os
 import re
@@ -56,6 +57,34 @@ def require_browser():
     require_tools("chromium", "chromedriver", group="browser")
 
 
+# The tree the tests belong to, whose page they must test.
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def check_page_sources(site, source=SOURCE_DIR):
+    """Fails unless the page in site was built from the sources of this tree
+    as they are now: its sources.sha256 (platform/web/page_sources.cmake)
+    names every file it came from and that file's hash."""
+    stamp = os.path.join(site, "sources.sha256")
+    again = "the web preset builds it anew (scripts/web)"
+    if not os.path.isfile(stamp):
+        raise Failure(f"the page in {site} has no sources.sha256, so it may be any build's: {again}")
+    with open(stamp) as f:
+        entries = [line.rstrip("\n").split("  ", 1) for line in f if line.strip()]
+    changed = []
+    for digest, path in entries:
+        try:
+            with open(os.path.join(source, path), "rb") as f:
+                if hashlib.sha256(f.read()).hexdigest() != digest:
+                    changed.append(path)
+        except FileNotFoundError:
+            changed.append(path + " (gone)")
+    if changed:
+        shown = ", ".join(changed[:5]) + (f" and {len(changed) - 5} more" if len(changed) > 5 else "")
+        raise Failure(f"the page in {site} is not built from this tree ({source}): "
+                      f"{shown} changed since; {again}")
+
+
 def page_test_main(name, run, replay=True, needs="index.html"):
     """The entry of a page test: takes --site (the folder scripts/web builds),
     --work and, with replay, --replay; skips, saying why, when the page (its
@@ -70,6 +99,7 @@ def page_test_main(name, run, replay=True, needs="index.html"):
     def body():
         if not os.path.isfile(os.path.join(args.site, needs)):
             raise Skip(f"no page in {args.site}: scripts/web builds it")
+        check_page_sources(args.site)
         require_browser()
         run(args)
 

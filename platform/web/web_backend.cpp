@@ -34,8 +34,6 @@ EM_JS(double, qt_js_epoch_us, (), { return (performance.timeOrigin + performance
 namespace quorvalent {
 namespace {
 
-// The longest the program runs without letting the page take input and draw.
-constexpr double kMaxBusy_ms = 50;
 constexpr double kForever = -1;
 
 WebBackend* g_active = nullptr;
@@ -46,29 +44,6 @@ struct KeyText {
   char key[32];
 };
 KeyText g_keyText{};
-
-enum KeyFlags : int {
-  kShift = 1,
-  kCtrl = 2,
-  kAlt = 4,
-  kAltGraph = 8,
-  kRepeat = 16,
-};
-
-enum KeyReply : int {
-  kReplyPreventDefault = 1,
-  kReplyFullscreen = 2,
-  kReplyScreenshot = 4,
-  kReplyWake = 8,  // something reached the game, or a pause ended
-};
-constexpr int kReplyKeysShift = 8;  // the pads' replies: how many keys went in
-
-// Where a pad's stop key goes when no wait is taking input: it is lost.
-class NoSink final : public InputSink {
- public:
-  void keyPressed(PcKey) override {}
-  void breakPressed() override {}
-};
 
 }  // namespace
 
@@ -85,15 +60,15 @@ bool WebBackend::openScreen(std::string& error) {
     error = "the page cannot draw on its canvas";
     return false;
   }
-  screenOpen_ = true;
+  input_.setScreenOpen(true);
   presentedGeneration_ = ~uint64_t{0};
   changed_.forget();
   return true;
 }
 
 void WebBackend::closeScreen() {
-  screenOpen_ = false;
-  gate_.reset();
+  input_.setScreenOpen(false);
+  input_.gate().reset();
   if (!screenHeld_) qt_js_close_screen();
 }
 
@@ -109,7 +84,7 @@ int64_t WebBackend::nowUs() {
 }
 
 void WebBackend::poll(const FrameBuffer& fb, InputSink& sink) {
-  if (emscripten_get_now() - lastSuspendMs_ > kMaxBusy_ms) suspend(0, fb, sink);
+  if (input_.owesPageATurn(emscripten_get_now())) suspend(0, fb, sink);
   holdWhilePaused(fb, sink);
   present(fb);
 }
@@ -122,9 +97,9 @@ void WebBackend::idle(const FrameBuffer& fb, InputSink& sink) {
 }
 
 void WebBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  const uint64_t before = gate_.delivered();
+  const uint64_t before = input_.gate().delivered();
   holdWhilePaused(fb, sink);
-  while (gate_.delivered() == before) suspend(kForever, fb, sink);
+  while (input_.gate().delivered() == before) suspend(kForever, fb, sink);
   holdWhilePaused(fb, sink);
 }
 
@@ -145,37 +120,24 @@ void WebBackend::setTone(int freq_hz) {
 }
 
 int WebBackend::keyDown(const web::KeyDown& event) {
-  const web::KeyOutcome outcome = web::decideKeyDown(event);
-  const int reply = outcome.preventDefault ? kReplyPreventDefault : 0;
-  if (sink_ == nullptr || !screenOpen_) return reply;
-  switch (gate_.press(outcome.press, *sink_)) {
-    case GateVerdict::kWake:
-      return reply | kReplyWake;
-    case GateVerdict::kFullscreen:
-      return reply | kReplyFullscreen;
-    case GateVerdict::kScreenshot:
-      return reply | kReplyScreenshot;
-    default:
-      return reply;
-  }
+  return input_.keyDown(event);
 }
 
 void WebBackend::suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   present(fb);
-  sink_ = &sink;
+  input_.suspending(sink);
   qt_js_wait(timeout_ms);
-  sink_ = nullptr;
-  lastSuspendMs_ = emscripten_get_now();
+  input_.resumed(emscripten_get_now());
 }
 
 void WebBackend::holdWhilePaused(const FrameBuffer& fb, InputSink& sink) {
-  while (gate_.paused()) suspend(kForever, fb, sink);
+  input_.holdWhilePaused([&] { suspend(kForever, fb, sink); });
 }
 
 // Only the rows that changed since the last picture are sent: a game frame
 // changes a few rows around the ball and rackets.
 void WebBackend::present(const FrameBuffer& fb) {
-  if (!screenOpen_ || fb.generation() == presentedGeneration_) return;
+  if (!input_.screenOpen() || fb.generation() == presentedGeneration_) return;
   presentedGeneration_ = fb.generation();
   static const PixelTable kRgba = packPalette(0, 8, 16);  // bytes R, G, B, A
   int first = kScreenHeight;
@@ -189,32 +151,16 @@ void WebBackend::present(const FrameBuffer& fb) {
 }
 void WebBackend::showingScreen(ScreenKind kind) {
   // The page's controls and help follow the screen, and so do the pads.
-  pads_.setScreen(kind);
+  input_.pads().setScreen(kind);
   qt_js_show_screen(static_cast<int>(kind));
 }
 
-// What the pads send reaches the game only while a wait takes input.
-template <typename Send>
-int WebBackend::throughPads(Send send) {
-  NoSink nowhere;
-  const bool usable = sink_ != nullptr && screenOpen_;
-  const uint64_t before = gate_.delivered();
-  const bool paused = gate_.paused();
-  send(usable ? *sink_ : nowhere);
-  if (!usable) return 0;
-  const uint64_t keys = gate_.delivered() - before;
-  const bool woke = keys > 0 || (paused && !gate_.paused());
-  return (woke ? kReplyWake : 0) | static_cast<int>(keys) << kReplyKeysShift;
-}
-
 int WebBackend::padDetach(int slot) {
-  return throughPads([&](InputSink& sink) { pads_.detach(slot, gate_, sink); });
+  return input_.padDetach(slot);
 }
 
 int WebBackend::pad(int slot, const PadState& state) {
-  return throughPads([&](InputSink& sink) {
-    pads_.update(slot, state, static_cast<int64_t>(emscripten_get_now()), gate_, sink);
-  });
+  return input_.pad(slot, state, static_cast<int64_t>(emscripten_get_now()));
 }
 
 uint64_t WebBackend::clockSeed() {
@@ -245,16 +191,9 @@ EMSCRIPTEN_KEEPALIVE void* qt_web_key_text() {
 // A keydown (or a button standing for one); returns KeyReply bits.
 EMSCRIPTEN_KEEPALIVE int qt_web_key_down(int flags) {
   using namespace quorvalent;
-  web::KeyDown event;
-  event.code = std::string_view(g_keyText.code);
-  event.key = std::string_view(g_keyText.key);
-  event.shift = (flags & kShift) != 0;
-  event.ctrl = (flags & kCtrl) != 0;
-  event.alt = (flags & kAlt) != 0;
-  event.altGraph = (flags & kAltGraph) != 0;
-  event.repeat = (flags & kRepeat) != 0;
+  const web::KeyDown event = web::keyDownFromPage(g_keyText.code, g_keyText.key, flags);
   if (g_active == nullptr)
-    return web::decideKeyDown(event).preventDefault ? kReplyPreventDefault : 0;
+    return web::decideKeyDown(event).preventDefault ? web::kReplyPreventDefault : 0;
   return g_active->keyDown(event);
 }
 

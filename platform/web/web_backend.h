@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "platform/base/changed_area.h"
-#include "platform/base/gamepad.h"
-#include "platform/base/key_gate.h"
 #include "platform/base/real_clock_backend.h"
-#include "platform/web/web_keys.h"
+#include "platform/web/web_input.h"
 
 namespace quorvalent {
 
@@ -46,7 +44,7 @@ class WebBackend final : public RealClockBackend {
   // in: a slot for a new one (-1 when all are taken), one gone, and what a
   // pad shows now. These return the reply bits and, from bit 8 on, how many
   // keys reached the game.
-  int padAttach() { return pads_.attach(); }
+  int padAttach() { return input_.padAttach(); }
   int padDetach(int slot);
   int pad(int slot, const PadState& state);
 
@@ -59,19 +57,13 @@ class WebBackend final : public RealClockBackend {
   void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void holdWhilePaused(const FrameBuffer& fb, InputSink& sink);
   void present(const FrameBuffer& fb);
-  template <typename Send>
-  int throughPads(Send send);
 
-  InputSink* sink_ = nullptr;  // while suspended
-  KeyGate gate_;
-  Gamepads pads_;
-  bool screenOpen_ = false;
+  web::PageInput input_;
   bool screenHeld_ = false;  // the closing text screen stays on the canvas
   uint64_t presentedGeneration_ = 0;
   ChangedArea changed_;           // what the canvas shows
   std::vector<uint32_t> pixels_;  // the same, as canvas bytes
   int tone_hz_ = 0;
-  double lastSuspendMs_ = 0;
 };
 
 }  // namespace quorvalent

@@ -37,8 +37,10 @@ def fuzz(args):
     for old in glob.glob(os.path.join(logs, "*")):
         os.remove(old)
     os.makedirs(logs, exist_ok=True)
-    # The run's corpus first (new inputs go there), then the seeds.
-    command = [args.fuzzer, f"-jobs={workers}", f"-workers={workers}", corpus, *args.seeds,
+    # The run's corpus first (new inputs go there), then the seeds (a new
+    # target may have none kept in the repo yet).
+    seeds = [d for d in args.seeds if os.path.isdir(d)]
+    command = [args.fuzzer, f"-jobs={workers}", f"-workers={workers}", corpus, *seeds,
                f"-max_total_time={seconds}", "-max_len=4096", "-len_control=0", "-timeout=30",
                "-rss_limit_mb=2048", "-print_final_stats=1",
                f"-artifact_prefix={artifacts}/{args.name}-"]

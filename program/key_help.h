@@ -14,6 +14,7 @@ namespace quorvalent {
 // the pad: the keys by the names the pads' table gives them, looked up in
 // its column for the screen (none where a pad gives nothing).
 struct KeyHelpRow {
+  const char* id;  // the page's help names its rows by it
   uint8_t screens = 0;
   std::string where;
   std::string keys;
@@ -33,8 +34,8 @@ std::string keyName(uint8_t key);
 // stand in those files; a test holds them to each other.
 std::string keyHelpMarkdown();
 std::string keyHelpManual();
-// For the page: one line per row, tab-separated: the screens (a number,
-// a bit per ScreenKind), where, keys, what, and the pad's key names
+// For the page: one line per row, tab-separated: its id, the screens (a
+// number, a bit per ScreenKind), where, keys, what, and the pad's key names
 // separated by spaces.
 std::string keyHelpText();
 // For --help: each group under its name, a key and what it does per line.

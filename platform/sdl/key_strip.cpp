@@ -18,7 +18,7 @@ static_assert(KeyStrip::kRows * kCellHeight == kScreenHeight);
 
 // The keys' column, then what they do.
 constexpr int kKeysColumn = 1;
-constexpr int kKeysWidth = 16;
+constexpr int kKeysWidth = 14;
 constexpr int kWhatColumn = kKeysColumn + kKeysWidth + 1;
 constexpr int kWhatWidth = KeyStrip::kColumns - kWhatColumn - 1;
 // The settings take the last rows.

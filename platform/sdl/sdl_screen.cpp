@@ -156,7 +156,9 @@ void SdlScreen::fitWindow() {
   state_.redraw = true;
   if (window_ == nullptr || fullscreen()) return;
   const WindowPlan plan = planWindow(usableArea(), stripShown(), settings_.scale);
+  // Placed as a new window would be, so that the wider one stays on the display.
   SDL_SetWindowSize(window_, plan.rect.w, plan.rect.h);
+  SDL_SetWindowPosition(window_, plan.rect.x, plan.rect.y);
 }
 
 StripChoice SdlScreen::choiceAt(int x, int y) {

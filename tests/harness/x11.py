@@ -24,6 +24,11 @@ TOOLS = ("Xvfb", "setxkbmap", "xdotool", "xwd", "xwininfo", "xev", "stdbuf")
 # and the window at 1x with it, as the game opens on the tests' display.
 STRIP_W = 384
 WINDOW_1X = (640 + STRIP_W, 480)
+# Its cells of the 8x16 font, and where its settings are: the row of each
+# and the column of its first choice, each choice one cell and a space apart.
+STRIP_CELL_W, STRIP_CELL_H = 8, 16
+STRIP_PACE_ROW, STRIP_SOUND_ROW, STRIP_HIDE_ROW = 25, 26, 29
+STRIP_CHOICES_COLUMN = 16
 
 
 def picture_rect(width, height, strip=True):
@@ -278,6 +283,19 @@ class Game:
                 return
             # A window destroyed meanwhile makes this fail: look it up again.
             self.xdotool("windowfocus", "--sync", str(window), check=False)
+
+    def click(self, x, y):
+        """A left click at (x, y) of the window."""
+        self._focused()
+        self.xdotool("mousemove", "--window", str(self._current_window()), str(x), str(y),
+                     "click", "1")
+
+    def click_strip(self, column, row):
+        """A click on a cell of the strip at 1x beside a picture at 1x."""
+        width, height = self.geometry()
+        x, y, w, _ = picture_rect(width, height)
+        self.click(x + w + column * STRIP_CELL_W + STRIP_CELL_W // 2,
+                   y + row * STRIP_CELL_H + STRIP_CELL_H // 2)
 
     def type_char(self, char):
         """One character, through whichever layout has it."""

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -82,6 +84,28 @@ TEST(KeyTables, ThePadsGiveTheRacketsKeys) {
           << binding.name;
     }
   }
+}
+
+// The page's help names the table's rows by their ids: each one it names
+// is there, once, with its keys and the pads' names of them.
+TEST(KeyTables, ThePageFindsTheRowsItNames) {
+  std::set<std::string> ids;
+  std::istringstream lines(keyHelpText());
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t fields = std::count(line.begin(), line.end(), '\t') + 1;
+    EXPECT_EQ(fields, 6u) << line;
+    EXPECT_TRUE(ids.insert(line.substr(0, line.find('\t'))).second) << line;
+  }
+  EXPECT_EQ(ids.size(), keyHelpRows().size());
+  const std::string page = sourceFile("platform/web/page_controls.js");
+  // A help row begins with the id: ['p1-move', ...
+  const std::regex row(R"(\['([a-z0-9]+-[a-z0-9-]+)',)");
+  int found = 0;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator();
+       ++it, ++found) {
+    EXPECT_TRUE(ids.count((*it)[1].str())) << "the page names no row " << (*it)[1].str();
+  }
+  EXPECT_EQ(found, 18);  // the title's, the names', the menu's and the games' rows
 }
 
 struct HintCase {

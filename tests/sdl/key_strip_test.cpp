@@ -48,9 +48,8 @@ TEST(KeyStrip, ShowsTheScreensKeysTheirPadAndWhatTheyDo) {
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kStripWidth) * kScreenHeight);
   const std::string text = allText(strip);
   EXPECT_NE(text.find("Keys: against the wall"), std::string::npos) << text;
-  EXPECT_NE(text.find(" 6 / 4            move right / left, 6 pixels a"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find(" right / left     frame, until stopped"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 6 / 4          move right / left, 6 pixels a"), std::string::npos) << text;
+  EXPECT_NE(text.find(" right / left   frame, until stopped"), std::string::npos) << text;
   EXPECT_NE(text.find(" A or X"), std::string::npos) << text;
   EXPECT_EQ(text.find("one player"), std::string::npos) << text;  // the menu's
   EXPECT_FALSE(strip.changed());

@@ -18,6 +18,8 @@ strip: beside the picture, the strip shows each screen's keys (the windows
 pace-kept: the pace picked in the strip counts at once (the serve's beep
   lasts 25 ms, not 100), is kept in the settings file and is the pace of the
   next start; --speed beats the file without writing it.
+sound-off: sound off in the strip silences the serve's beep, also at the next
+  start, until it is on again.
 strip-hidden: Alt+/ hides the strip (the window shrinks to the picture); the
   next start opens without it; a click brings it back.
 settings-trouble: a settings file that is not the game's, and one that
@@ -338,6 +340,32 @@ def read_text(path):
         return f.read()
 
 
+def pick(game, column, row, line):
+    """Clicks a setting in the strip; waits until the settings file has it."""
+    game.click_strip(column, row)
+    wait_for(lambda: os.path.exists(settings_file(game)) and
+             line + "\n" in read_text(settings_file(game)), 20, f"{line} in the settings file")
+
+
+def serve(game, audio, beep=True):
+    """A wall game's serve, returned at once with the hit's beep (100 ms at
+    speed 1), and Escape back to the menu. Without a beep to wait for, the
+    ball's next two frames: a beep would have sounded before them."""
+    run_e2e.start_wall_game(game)
+    before = game.screenshot()
+    game.key("Return")
+    if beep:
+        wait_for(lambda: audio.update(), 20, "the serve's beep")
+    else:
+        game.wait_changed(before, "the served ball's first frame")
+        game.wait_changed(game.screenshot(), "its second frame")
+        heard = audio.update()
+        if heard:
+            raise Failure(f"the speaker played {heard} with the sound off")
+    game.key("Escape")
+    game.wait_menu()
+
+
 def serve_beep(case, x, number, args=(), pick_speed=None):
     """One run: the names, a wall game's serve (returned at once, with the
     hit's beep of 100 ms at speed 1), Escape and Ctrl+Q; the beep. With
@@ -350,15 +378,9 @@ def serve_beep(case, x, number, args=(), pick_speed=None):
         enter_names(game)
         game.wait_menu()
         if pick_speed:
-            game.click_strip(STRIP_CHOICES_COLUMN + 2 * (pick_speed - 1), STRIP_PACE_ROW)
-            wait_for(lambda: os.path.exists(settings_file(game)) and
-                     f"speed={pick_speed}\n" in read_text(settings_file(game)), 20,
-                     f"speed={pick_speed} in the settings file")
-        run_e2e.start_wall_game(game)
-        game.key("Return")
-        wait_for(lambda: audio.update(), 20, "the serve's beep")
-        game.key("Escape")
-        game.wait_menu()
+            pick(game, STRIP_CHOICES_COLUMN + 2 * (pick_speed - 1), STRIP_PACE_ROW,
+                 f"speed={pick_speed}")
+        serve(game, audio)
         game.key("ctrl+q")
         status = game.wait_exit(10)
     finally:
@@ -390,6 +412,35 @@ def case_pace_kept(args):
         check_tone(case, beep, 100, 100, 20, "the beep with --speed 1 over the file's pace")
         case.check(read_text(path) == kept, "--speed changed the settings file")
         case.check("settings" not in game.stderr(), f"stderr: {game.stderr()!r}")
+    case.finish()
+
+
+def case_sound_off(args):
+    case = Case(args)
+    with XServer() as x:
+        for number in (1, 2):
+            path = case.path(f"speaker-{number}.raw")
+            audio = AudioFile(path)
+            game = Game(args.tennis, case.rundir, xserver=x, audio_file=path)
+            audio.watch_process(game.proc.pid)
+            try:
+                enter_names(game)
+                game.wait_menu()
+                if number == 1:
+                    pick(game, STRIP_CHOICES_COLUMN + 3, STRIP_SOUND_ROW, "sound=off")
+                # Silent now, and at the next start; heard again once it is on.
+                serve(game, audio, beep=False)
+                if number == 2:
+                    pick(game, STRIP_CHOICES_COLUMN, STRIP_SOUND_ROW, "sound=on")
+                    serve(game, audio)
+                game.key("ctrl+q")
+                status = game.wait_exit(10)
+            finally:
+                game.stop()
+                audio.stop_watching()
+            case.check(status == 0, f"run {number}: exit status {status}, expected 0")
+        tones = audio.finder.finish()
+        case.check(len(tones) == 1, f"with the sound on again: {tones}, expected the beep")
     case.finish()
 
 
@@ -471,7 +522,8 @@ def case_settings_trouble(args):
 
 
 CASES = {"closing-screen": case_closing_screen, "speed": case_speed, "window": case_window,
-         "strip": case_strip, "pace-kept": case_pace_kept, "strip-hidden": case_strip_hidden,
+         "strip": case_strip, "pace-kept": case_pace_kept, "sound-off": case_sound_off,
+         "strip-hidden": case_strip_hidden,
          "settings-trouble": case_settings_trouble}
 
 

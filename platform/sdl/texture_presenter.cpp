@@ -46,12 +46,14 @@ bool TexturePresenter::deviceReset(PresentState& state, std::string& error) {
   texture_ = nullptr;
   if (stripTexture_ != nullptr) SDL_DestroyTexture(stripTexture_);
   stripTexture_ = nullptr;
+  stripFailed_ = false;
   return createTexture(state, error);
 }
 
 void TexturePresenter::present(const FrameBuffer& fb, PresentState& state, KeyStrip* strip) {
   const std::vector<PixelRect>& rects = state.changed.take(fb);
-  const bool stripDue = strip != nullptr && (strip->changed() || stripTexture_ == nullptr);
+  const bool stripDue =
+      strip != nullptr && !stripFailed_ && (strip->changed() || stripTexture_ == nullptr);
   const bool shown = stripDue || state.stripChanged;
   state.stripChanged = false;
   if (rects.empty() && !state.redraw && !shown) return;
@@ -78,7 +80,10 @@ void TexturePresenter::updateStrip(KeyStrip& strip) {
   if (stripTexture_ == nullptr) {
     stripTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, kStripWidth, kScreenHeight);
-    if (stripTexture_ == nullptr) return;  // the picture goes on without it
+    if (stripTexture_ == nullptr) {
+      stripFailed_ = true;  // the picture goes on without it
+      return;
+    }
     SDL_SetTextureScaleMode(stripTexture_, SDL_ScaleModeNearest);
   }
   const std::vector<uint8_t>& pixels = strip.take();

@@ -50,6 +50,7 @@ class TexturePresenter {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* stripTexture_ = nullptr;  // made when first shown
+  bool stripFailed_ = false;             // it could not be made: no strip
 };
 
 }  // namespace quorvalent

@@ -20,6 +20,8 @@ pace-kept: the pace picked in the strip counts at once (the serve's beep
   next start; --speed beats the file without writing it.
 sound-off: sound off in the strip silences the serve's beep, also at the next
   start, until it is on again.
+window-kept: the window's scale and fullscreen picked in the strip take effect
+  and are the next start's.
 strip-hidden: Alt+/ hides the strip (the window shrinks to the picture); the
   next start opens without it; a click brings it back.
 settings-trouble: a settings file that is not the game's, and one that
@@ -45,8 +47,9 @@ from harness import wait_for  # noqa: E402
 from harness.replay import frame_between  # noqa: E402
 from harness.sound import AudioFile  # noqa: E402
 from harness.tennis import TitleScript  # noqa: E402
-from harness.x11 import (STRIP_CHOICES_COLUMN, STRIP_HIDE_ROW, STRIP_PACE_ROW,  # noqa: E402
-                         STRIP_SOUND_ROW, WINDOW_1X, Game, XServer, enter_names, picture_rect)
+from harness.x11 import (STRIP_CHOICES_COLUMN, STRIP_FULLSCREEN_ROW, STRIP_HIDE_ROW,  # noqa: E402
+                         STRIP_PACE_ROW, STRIP_SCALE_ROW, STRIP_SOUND_ROW, WINDOW_1X, Game,
+                         XServer, enter_names, picture_rect)
 from run_e2e import Case, check_tone, new_audio  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -444,6 +447,40 @@ def case_sound_off(args):
     case.finish()
 
 
+def case_window_kept(args):
+    case = Case(args)
+    display = (2600, 1100)  # room for 2x with the strip at 2x beside it
+    fit, at_1x = (2048, 960), WINDOW_1X
+    with XServer(*display) as x:
+        game = Game(args.tennis, case.rundir, xserver=x)
+        try:
+            game.wait_picture()
+            case.check(game.geometry() == fit, f"the window is {game.geometry()}, not {fit}")
+            pick(game, STRIP_CHOICES_COLUMN, STRIP_SCALE_ROW, "scale=1")  # "1x"
+            wait_for(lambda: game.geometry() == at_1x, 20, f"the window at 1x, {at_1x}")
+            pick(game, STRIP_CHOICES_COLUMN, STRIP_FULLSCREEN_ROW, "fullscreen=on")
+            wait_for(lambda: game.geometry() == display, 20, "the window covering the display")
+            game.close_window()
+            game.wait_exit(10)
+        finally:
+            game.stop()
+        # The next start: fullscreen, and back from it at 1x, until fit again.
+        game = Game(args.tennis, case.rundir, xserver=x)
+        try:
+            game.wait_picture()
+            wait_for(lambda: game.geometry() == display, 20, "a fullscreen start")
+            pick(game, STRIP_CHOICES_COLUMN + 3, STRIP_FULLSCREEN_ROW, "fullscreen=off")
+            wait_for(lambda: game.geometry() == at_1x, 20, f"the window back at 1x, {at_1x}")
+            pick(game, STRIP_CHOICES_COLUMN + 12, STRIP_SCALE_ROW, "scale=fit")  # "fit"
+            wait_for(lambda: game.geometry() == fit, 20, f"the window fitting the display, {fit}")
+            game.close_window()
+            game.wait_exit(10)
+        finally:
+            game.stop()
+        case.check("settings" not in game.stderr(), f"stderr: {game.stderr()!r}")
+    case.finish()
+
+
 def case_strip_hidden(args):
     case = Case(args)
     with XServer() as x:
@@ -523,7 +560,7 @@ def case_settings_trouble(args):
 
 CASES = {"closing-screen": case_closing_screen, "speed": case_speed, "window": case_window,
          "strip": case_strip, "pace-kept": case_pace_kept, "sound-off": case_sound_off,
-         "strip-hidden": case_strip_hidden,
+         "window-kept": case_window_kept, "strip-hidden": case_strip_hidden,
          "settings-trouble": case_settings_trouble}
 
 

@@ -27,8 +27,19 @@ WINDOW_1X = (640 + STRIP_W, 480)
 # Its cells of the 8x16 font, and where its settings are: the row of each
 # and the column of its first choice, each choice one cell and a space apart.
 STRIP_CELL_W, STRIP_CELL_H = 8, 16
-STRIP_PACE_ROW, STRIP_SOUND_ROW, STRIP_HIDE_ROW = 25, 26, 29
+STRIP_PACE_ROW, STRIP_SOUND_ROW, STRIP_SCALE_ROW, STRIP_FULLSCREEN_ROW, STRIP_HIDE_ROW = \
+    25, 26, 27, 28, 29
 STRIP_CHOICES_COLUMN = 16
+
+
+def strip_layout(width, height):
+    """The picture's place and scale and the strip's scale in a window of
+    that size, (x, y, picture scale, strip scale), or None without room."""
+    for s in range(min(width // 640, height // 480), 0, -1):
+        for k in range(s, 0, -1):
+            if 640 * s + STRIP_W * k <= width and 480 * k <= height:
+                return ((width - (640 * s + STRIP_W * k)) // 2, (height - 480 * s) // 2, s, k)
+    return None
 
 
 def picture_rect(width, height, strip=True):
@@ -36,12 +47,10 @@ def picture_rect(width, height, strip=True):
     whole scale that leaves room for the strip at a whole scale up to the
     picture's, the two centred together; without room (or without the
     strip) letterboxed alone, as the game lays them out."""
-    if strip:
-        for s in range(min(width // 640, height // 480), 0, -1):
-            for k in range(s, 0, -1):
-                if 640 * s + STRIP_W * k <= width and 480 * k <= height:
-                    x = (width - (640 * s + STRIP_W * k)) // 2
-                    return (x, (height - 480 * s) // 2, 640 * s, 480 * s)
+    layout = strip_layout(width, height) if strip else None
+    if layout:
+        x, y, s, _ = layout
+        return (x, y, 640 * s, 480 * s)
     s = min(width // 640, height // 480)
     if s >= 1:
         w, h = 640 * s, 480 * s
@@ -291,11 +300,15 @@ class Game:
                      "click", "1")
 
     def click_strip(self, column, row):
-        """A click on a cell of the strip at 1x beside a picture at 1x."""
+        """A click on a cell of the strip, wherever and at whatever scale the
+        window shows it."""
         width, height = self.geometry()
-        x, y, w, _ = picture_rect(width, height)
-        self.click(x + w + column * STRIP_CELL_W + STRIP_CELL_W // 2,
-                   y + row * STRIP_CELL_H + STRIP_CELL_H // 2)
+        layout = strip_layout(width, height)
+        if layout is None:
+            raise Failure(f"a window of {width}x{height} has no room for the strip")
+        x, y, s, k = layout
+        self.click(x + 640 * s + (column * STRIP_CELL_W + STRIP_CELL_W // 2) * k,
+                   y + (row * STRIP_CELL_H + STRIP_CELL_H // 2) * k)
 
     def type_char(self, char):
         """One character, through whichever layout has it."""

@@ -4,7 +4,9 @@
 
 #include "platform/base/paced_backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/settings_file.h"
 #include "program/command_line.h"
+#include "program/key_help.h"
 #include "program/program_run.h"
 #include "tools/icons/icon.h"
 
@@ -13,6 +15,8 @@ namespace {
 // The desktop entry's name for the game: docks match the window to it.
 constexpr const char* kWindowClass = "org.quorvalent.Tennis";
 constexpr int kWindowIconSize = 64;
+static_assert(quorvalent::Settings::kLowestSpeed == quorvalent::kLowestSpeed &&
+              quorvalent::Settings::kHighestSpeed == quorvalent::kHighestSpeed);
 
 }  // namespace
 
@@ -35,9 +39,18 @@ int main(int argc, char** argv) {
   }
   RunOptions options;
   options.closingScreen = line.closingScreen;
+  // The settings kept from the last run, under what the command line says.
+  const std::string settingsFile = settingsPath();
+  std::string error;
+  Settings settings = loadSettings(settingsFile, error);
+  if (line.speedGiven) settings.speed = line.speed;
   const auto backend = makeSdlBackend();
+  if (!error.empty()) backend->reportError(error);
   backend->setWindowIdentity({kWindowClass, kWindowIconSize, iconArgb(kWindowIconSize)});
-  if (line.speed == kLowestSpeed) return runTennis(*backend, options);
-  PacedBackend paced(*backend, line.speed);
+  backend->setKeyHints(keyHints());
+  backend->useSettings(settings, settingsFile);
+  // At speed 1 the paced clock is the real one, until the player picks another pace.
+  PacedBackend paced(*backend, settings.speed);
+  backend->onSpeedChosen([&paced](int speed) { paced.setSpeed(speed); });
   return runTennis(paced, options);
 }

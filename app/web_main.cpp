@@ -1,10 +1,20 @@
+#include <emscripten.h>
+
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/paced_backend.h"
 #include "platform/web/web_backend.h"
 #include "program/command_line.h"
+#include "program/key_help.h"
 #include "program/program_run.h"
+
+// For the page's help: the keyboard's table, as the pads' is given.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qt_web_key_table() {
+  static const std::string text = quorvalent::keyHelpText();
+  return text.c_str();
+}
 
 // The page's arguments come from its address (?speed=N). It has no terminal:
 // the closing lines stay on the canvas, as on the PC's screen.

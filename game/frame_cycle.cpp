@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "game/court.h"
+#include "game/keys.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
@@ -142,7 +143,7 @@ void Tennis::PlayFrames() {
     Racket1Keys();
     if (rules_->topRacketPlays) Racket2Keys();
 
-    if (state.command == kEnterKey) HitRacket1();
+    if (state.command == kRacket1Keys.hit) HitRacket1();
 
     if (rules_->beforePaintOver != nullptr) (this->*rules_->beforePaintOver)();
 
@@ -171,7 +172,7 @@ void Tennis::PlayFrames() {
 
     UpdateScoreTexts();
 
-    if (state.command == kEscapeKey || state.score2 == kWinningScore ||
+    if (state.command == kEndGameKey || state.score2 == kWinningScore ||
         state.score1 == kWinningScore) {
       return;
     }

@@ -6,6 +6,7 @@
 
 #include "game/court.h"
 #include "game/hit_zones.h"
+#include "game/keys.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
@@ -17,11 +18,7 @@ struct Racket {
   int16_t GameState::*x;
   int16_t GameState::*y;
   int16_t GameState::*dx;
-  uint8_t rightKey;
-  uint8_t leftKey;
-  std::span<const uint8_t> stopKeys;
-  uint8_t upKey;
-  uint8_t downKey;
+  const RacketKeys& keys;
   int16_t highestY;
   int16_t lowestY;
   int16_t facing;
@@ -29,34 +26,23 @@ struct Racket {
 
 namespace {
 
-constexpr std::array<uint8_t, 2> kRacket1StopKeys = {kBackspaceKey, '5'};
-constexpr std::array<uint8_t, 1> kRacket2StopKeys = {'q'};
-
-// Player 1, at the bottom, on the keypad's digits.
+// Player 1, at the bottom.
 constexpr Racket kRacket1 = {
     .x = &GameState::racket1X,
     .y = &GameState::racket1Y,
     .dx = &GameState::racket1DX,
-    .rightKey = '6',
-    .leftKey = '4',
-    .stopKeys = kRacket1StopKeys,
-    .upKey = '8',
-    .downKey = '2',
+    .keys = kRacket1Keys,
     .highestY = kRacket1HighestY,
     .lowestY = kRacket1LowestY,
     .facing = -1,
 };
 
-// Player 2, at the top, on the letters of the left hand.
+// Player 2, at the top.
 constexpr Racket kRacket2 = {
     .x = &GameState::racket2X,
     .y = &GameState::racket2Y,
     .dx = &GameState::racket2DX,
-    .rightKey = 'f',
-    .leftKey = 's',
-    .stopKeys = kRacket2StopKeys,
-    .upKey = 'e',
-    .downKey = 'd',
+    .keys = kRacket2Keys,
     .highestY = kRacket2HighestY,
     .lowestY = kRacket2LowestY,
     .facing = 1,
@@ -93,28 +79,28 @@ void Tennis::PaintBallOver() {
 void Tennis::RacketKeys(const Racket& racket) {
   int16_t& y = state.*racket.y;
   int16_t& dx = state.*racket.dx;
-  if (state.command == racket.rightKey) {
+  if (state.command == racket.keys.right) {
     PaintBallOver();
     dx = kRacketStep;
   }
-  if (state.command == racket.leftKey) {
+  if (state.command == racket.keys.left) {
     PaintBallOver();
     dx = -kRacketStep;
   }
   // std::find, not std::ranges::find: the browser build's standard library lacks the latter.
-  if (std::find(racket.stopKeys.begin(), racket.stopKeys.end(), state.command) !=
-      racket.stopKeys.end()) {
+  const std::span<const uint8_t> stop = racket.keys.stop;
+  if (std::find(stop.begin(), stop.end(), state.command) != stop.end()) {
     PaintBallOver();
     dx = 0;
   }
-  if (state.command == racket.upKey) {
+  if (state.command == racket.keys.up) {
     PaintBallOver();
     EraseRacket(racket);
     y -= kRacketLift;
     state.command = NoCommand;
     if (y < racket.highestY) y = racket.highestY;
   }
-  if (state.command == racket.downKey) {
+  if (state.command == racket.keys.down) {
     PaintBallOver();
     EraseRacket(racket);
     y += kRacketLift;

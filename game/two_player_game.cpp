@@ -3,6 +3,7 @@
 
 #include "game/court.h"
 #include "game/hit_zones.h"
+#include "game/keys.h"
 #include "game/tennis.h"
 
 namespace quorvalent {
@@ -67,7 +68,7 @@ void Tennis::TwoPlayerGame() {
 }
 
 void Tennis::HitRacket2OrPaintOver() {
-  if (state.command == kTabKey) {
+  if (state.command == kRacket2Keys.hit) {
     HitRacket2();
   } else {
     PaintBallOver();

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/base/printable.h"
+#include "program/key_help.h"
 
 namespace quorvalent {
 namespace {
@@ -75,6 +76,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
       if (!parseSpeed(value, line.speed)) {
         return mistake("the speed must be a whole number from 1 to 4, not " + quoted(value));
       }
+      line.speedGiven = true;
     } else if (arg.starts_with("-")) {
       return mistake("unknown option " + shortPrintable(arg));
     } else {
@@ -85,21 +87,24 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
 }
 
 std::string usageText() {
-  return "usage: quorvalent-tennis [--speed N] [--closing-screen]\n"
-         "  Quorvalent Tennis in a window, for one or two players at one keyboard;\n"
-         "  the results go to tennis.dat in the current directory.\n"
-         "\n"
-         "  --speed N         every wait lasts 1/N of its time, N from 1 (the\n"
-         "                    original pace, one frame every half second, the\n"
-         "                    default) to 4 (a frame every eighth of a second)\n"
-         "  --closing-screen  after Ctrl+Q the closing lines stay in the window\n"
-         "                    until a key, a click, a pad's button or the window's close\n"
-         "  --help            this text\n"
-         "  --version         the game's version\n"
-         "\n"
-         "Exit status: 0 after Ctrl+Q; 1 when the screen or tennis.dat cannot be\n"
-         "opened or written; 2 for a mistake on the command line; 255 after\n"
-         "Ctrl+Break, a closed window, Ctrl+C or SIGTERM.\n";
+  return std::string(
+             "usage: quorvalent-tennis [--speed N] [--closing-screen]\n"
+             "  Quorvalent Tennis in a window, for one or two players at one keyboard;\n"
+             "  the results go to tennis.dat in the current directory.\n"
+             "\n"
+             "  --speed N         every wait lasts 1/N of its time, N from 1 (the\n"
+             "                    original pace, one frame every half second, the\n"
+             "                    default) to 4 (a frame every eighth of a second)\n"
+             "  --closing-screen  after Ctrl+Q the closing lines stay in the window\n"
+             "                    until a key, a click, a pad's button or the window's close\n"
+             "  --help            this text and the keys\n"
+             "  --version         the game's version\n"
+             "\n"
+             "Exit status: 0 after Ctrl+Q; 1 when the screen or tennis.dat cannot be\n"
+             "opened or written; 2 for a mistake on the command line; 255 after\n"
+             "Ctrl+Break, a closed window, Ctrl+C or SIGTERM.\n"
+             "\n") +
+         keyHelpUsage();
 }
 
 std::string versionText() {

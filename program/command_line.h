@@ -17,6 +17,7 @@ struct CommandLine {
   Action action = Action::kPlay;
   // Every wait of the game lasts 1/speed of its time: frames, tones, delays.
   int speed = kLowestSpeed;
+  bool speedGiven = false;  // --speed was there: it beats a kept setting
   // The closing lines stay in the window until dismissed (RunOptions).
   bool closingScreen = false;
   // For a mistake: one line for standard error, without its line end.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/court.h"
+#include "game/keys.h"
 #include "program/tennis_program.h"
 
 namespace quorvalent {
@@ -74,7 +75,7 @@ void TennisProgram::RunProgram() {
       // ShowMenu resets the scores and rackets as the next pass begins. The
       // command in force when the pass ends decides, so Ctrl+Q pressed during
       // a game that ran to 15 points also ends the run.
-    } while (state.command != kCtrlQKey);
+    } while (state.command != kMenuKeys.leave);
   } catch (const ScreenLost& lost) {
     // Nothing can be shown or typed any more: the run ends as after Ctrl+Q,
     // with every finished game logged (the one cut short is not), saying why.

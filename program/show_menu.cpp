@@ -1,12 +1,14 @@
 // The menu screen and the dispatch into the three modes.
 #include "game/court.h"
+#include "game/keys.h"
 #include "program/tennis_program.h"
 
 namespace quorvalent {
 namespace {
 
 bool isMenuCommand(uint8_t command) {
-  return command == kCtrlQKey || command == '1' || command == '2' || command == '3';
+  return command == kMenuKeys.leave || command == kMenuKeys.wallGame ||
+         command == kMenuKeys.twoPlayerGame || command == kMenuKeys.trainingGame;
 }
 
 }  // namespace
@@ -38,17 +40,17 @@ void TennisProgram::ShowMenu() {
 
   // Intended: the command is tested afresh after each game, so a game that
   // ends with "3" in force goes straight into training, without the menu.
-  if (state.command == '1') {
+  if (state.command == kMenuKeys.wallGame) {
     gamePlayed_ = true;
     platform.announceScreen(ScreenKind::kWallGame);
     WallGame();
   }
-  if (state.command == '2') {
+  if (state.command == kMenuKeys.twoPlayerGame) {
     gamePlayed_ = true;
     platform.announceScreen(ScreenKind::kTwoPlayerGame);
     TwoPlayerGame();
   }
-  if (state.command == '3') {
+  if (state.command == kMenuKeys.trainingGame) {
     // The training entry zeroes the scores: log the game that led here first.
     if (gamePlayed_) RecordResult();
     gamePlayed_ = true;

@@ -26,6 +26,8 @@ GateVerdict KeyGate::press(const KeyPress& event, InputSink& sink) {
       return event.repeat ? GateVerdict::kSpent : GateVerdict::kFullscreen;
     case KeyAction::kScreenshot:
       return event.repeat ? GateVerdict::kSpent : GateVerdict::kScreenshot;
+    case KeyAction::kHints:
+      return event.repeat ? GateVerdict::kSpent : GateVerdict::kHints;
     case KeyAction::kNone:
     case KeyAction::kBreak:
       break;

@@ -23,6 +23,7 @@ enum class GateVerdict : uint8_t {
   kText,        // the character comes apart, as the layout's text: hand it to typed()
   kFullscreen,  // the window's: fullscreen on or off
   kScreenshot,  // the window's: save the screen
+  kHints,       // the window's: show or hide the keys beside the picture
 };
 
 // What every input device goes through on its way to the game: Pause halts

@@ -19,6 +19,7 @@ constexpr Code kPauseCode{KeyAction::kPause, {}};
 constexpr Code kBreakCode{KeyAction::kBreak, {}};
 constexpr Code kFullscreenCode{KeyAction::kFullscreen, {}};
 constexpr Code kScreenshotCode{KeyAction::kScreenshot, {}};
+constexpr Code kHintsCode{KeyAction::kHints, {}};
 constexpr Code C(uint8_t ascii) {
   return {KeyAction::kKey, characterKey(ascii)};
 }
@@ -98,7 +99,8 @@ constexpr Row kRows[] = {
     {53, T, T, N, N},
     {54, T, T, N, N},
     {55, T, T, N, N},
-    {56, T, T, N, N},
+    // Alt+/ (the PC gave nothing for it) is the window's: its keys shown or hidden.
+    {56, T, T, N, kHintsCode},
     {100, T, T, N, N},
     {135, T, T, N, N},
     {137, T, T, N, N},

@@ -58,6 +58,7 @@ enum class KeyAction {
   kPause,       // halts until the next key
   kFullscreen,  // the window's own: Alt+Enter, fullscreen on or off
   kScreenshot,  // the window's own: PrintScreen, the screen saved as a picture
+  kHints,       // the window's own: Alt+/, the keys beside the picture shown or hidden
 };
 
 struct TranslatedKey {

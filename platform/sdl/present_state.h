@@ -7,8 +7,9 @@ namespace quorvalent {
 
 // What the window's presenter, either one, keeps from frame to frame.
 struct PresentState {
-  ChangedArea changed;  // what the window was last sent
-  bool redraw = true;   // everything goes again: an expose, a resize, a new surface
+  ChangedArea changed;        // what the window was last sent
+  bool redraw = true;         // everything goes again: an expose, a resize, a new surface
+  bool stripChanged = false;  // the strip beside the picture goes again
   PresentCounts counts;
 };
 

@@ -93,9 +93,12 @@ class SdlBackendImpl final : public SdlBackend {
   void idle(const FrameBuffer& fb, InputSink& sink) override;
   void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
   void holdScreen(const FrameBuffer& fb) override;
-  void showingScreen(ScreenKind kind) override { pads_.setScreen(kind); }
+  void showingScreen(ScreenKind kind) override {
+    pads_.setScreen(kind);
+    screen_.showScreen(kind);
+  }
   void setTone(int freq_hz) override {
-    if (!speaker_.setTone(freq_hz)) {
+    if (!speaker_.setTone(settings_.sound ? freq_hz : 0)) {
       reportError("the sound device did not open again; the game plays silently");
     }
   }
@@ -111,6 +114,15 @@ class SdlBackendImpl final : public SdlBackend {
   std::string driverNames() const override;
   WindowSnapshot snapshot() override { return screen_.snapshot(); }
   void setWindowIdentity(WindowIdentity identity) override { identity_ = std::move(identity); }
+  void setKeyHints(KeyHints hints) override { screen_.setHints(std::move(hints)); }
+  void useSettings(const Settings& settings, std::string path) override {
+    settings_ = settings;
+    settingsPath_ = std::move(path);
+    screen_.setSettings(settings);
+  }
+  void onSpeedChosen(std::function<void(int)> listener) override {
+    speedChosen_ = std::move(listener);
+  }
 
  protected:
   void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
@@ -124,6 +136,9 @@ class SdlBackendImpl final : public SdlBackend {
   bool waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
   void saveScreenshot(const FrameBuffer& fb);
+  // The player changed a setting in the window: it takes effect and is kept.
+  void choose(StripChoice choice);
+  void click(int x, int y);
   // Tells the sink, once, that the display is gone; true while it is.
   bool screenGone(InputSink& sink);
   // The clock for the pads, read without touching the deadlines' rounding.
@@ -145,6 +160,10 @@ class SdlBackendImpl final : public SdlBackend {
   bool x11_ = false;          // the window is on an X server
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
   SdlGamepads pads_;
+  Settings settings_;
+  std::string settingsPath_;
+  bool settingsReported_ = false;  // a failed write is said once
+  std::function<void(int)> speedChosen_;
 };
 
 SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
@@ -205,11 +224,12 @@ bool SdlBackendImpl::openScreen(std::string& error) {
   }
   x11_ = SDL_strcasecmp(driver, "x11") == 0;
   if (x11_) outliveLostDisplay(screen_.window());
-  // Only keys, text and the window's own events wake a wait.
-  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                      SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
+  // Only keys, text, clicks (for the strip) and the window's own events wake a wait.
+  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+                      SDL_FINGERUP, SDL_FINGERMOTION}) {
     SDL_EventState(type, SDL_IGNORE);
   }
+  if (settings_.fullscreen) screen_.toggleFullscreen();
   SDL_StartTextInput();
   gate_.reset();
   keyboard_.reset();
@@ -423,10 +443,13 @@ void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, Input
     case SDL_KEYDOWN:
       switch (keyboard_.keyDown(event.key, sink)) {
         case GateVerdict::kFullscreen:
-          screen_.toggleFullscreen();
+          choose({StripChoice::Kind::kFullscreen, screen_.fullscreen() ? 0 : 1});
           break;
         case GateVerdict::kScreenshot:
           saveScreenshot(fb);
+          break;
+        case GateVerdict::kHints:
+          choose({StripChoice::Kind::kHideHints, settings_.hints ? 0 : 1});
           break;
         default:
           break;
@@ -434,6 +457,10 @@ void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, Input
       break;
     case SDL_KEYUP:
       keyboard_.keyUp(event.key);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // The window's: a click never reaches the game.
+      if (event.button.button == SDL_BUTTON_LEFT) click(event.button.x, event.button.y);
       break;
     case SDL_TEXTINPUT:
       keyboard_.textInput(event.text.text, sink);
@@ -450,6 +477,52 @@ void SdlBackendImpl::saveScreenshot(const FrameBuffer& fb) {
   std::string error = "every name for it is taken";
   if (!path.empty() && writePng(fb, path, error)) return;
   reportError("the screenshot was not saved: " + error);
+}
+
+void SdlBackendImpl::click(int x, int y) {
+  // Hidden, the strip comes back with a click anywhere.
+  if (!screen_.stripShown()) {
+    if (!settings_.hints) choose({StripChoice::Kind::kHideHints, 1});
+    return;
+  }
+  choose(screen_.choiceAt(x, y));
+}
+
+void SdlBackendImpl::choose(StripChoice choice) {
+  using Kind = StripChoice::Kind;
+  Settings chosen = settings_;
+  switch (choice.kind) {
+    case Kind::kNone:
+      return;
+    case Kind::kSpeed:
+      chosen.speed = choice.value;
+      if (speedChosen_ && chosen.speed != settings_.speed) speedChosen_(chosen.speed);
+      break;
+    case Kind::kSound:
+      chosen.sound = choice.value != 0;
+      if (!chosen.sound) speaker_.setTone(0);
+      break;
+    case Kind::kScale:
+      chosen.scale = choice.value;
+      break;
+    case Kind::kFullscreen:
+      chosen.fullscreen = choice.value != 0;
+      if (screen_.fullscreen() != chosen.fullscreen) screen_.toggleFullscreen();
+      break;
+    case Kind::kHideHints:
+      chosen.hints = choice.value != 0;
+      break;
+  }
+  if (chosen == settings_) return;
+  settings_ = chosen;
+  screen_.setSettings(chosen);
+  if (choice.kind == Kind::kScale || choice.kind == Kind::kHideHints) screen_.fitWindow();
+  if (settingsPath_.empty()) return;
+  std::string error;
+  if (!saveSettings(settingsPath_, chosen, error) && !settingsReported_) {
+    settingsReported_ = true;
+    reportError(error + "; the game goes on without keeping its settings");
+  }
 }
 
 std::string SdlBackendImpl::driverNames() const {

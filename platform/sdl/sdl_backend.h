@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/base/key_hints.h"
 #include "platform/base/real_clock_backend.h"
 #include "platform/sdl/present_path.h"
+#include "platform/sdl/settings_file.h"
 #include "platform/sdl/window_readback.h"
 
 namespace quorvalent {
@@ -25,6 +28,14 @@ class SdlBackend : public RealClockBackend {
     std::vector<uint32_t> iconArgb;
   };
   virtual void setWindowIdentity(WindowIdentity identity) = 0;
+  // The keys shown beside the picture, by screen; without them there is no
+  // strip. Taken when the screen opens.
+  virtual void setKeyHints(KeyHints hints) = 0;
+  // The window's settings as the run begins, and the file the player's
+  // changes in the window are written to (empty: nowhere).
+  virtual void useSettings(const Settings& settings, std::string path) = 0;
+  // Called when the player picks another pace in the window.
+  virtual void onSpeedChosen(std::function<void(int)> listener) = 0;
 
   // For tests and the benchmark.
   virtual PresentCounts presentCounts() const = 0;

@@ -19,10 +19,15 @@ bool rendererMayUseGl() {
 
 }  // namespace
 
-bool SdlScreen::open(std::string& error) {
+PixelRect SdlScreen::usableArea() const {
+  const int display = window_ == nullptr ? 0 : std::max(0, SDL_GetWindowDisplayIndex(window_));
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const WindowPlan plan = planWindow({usable.x, usable.y, usable.w, usable.h});
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  return {usable.x, usable.y, usable.w, usable.h};
+}
+
+bool SdlScreen::open(std::string& error) {
+  const WindowPlan plan = planWindow(usableArea(), stripShown(), settings_.scale);
   path_ = choosePresentPath(path_, plan.scale);
   // No larger than the largest display can show: the window's buffers
   // grow with it, and a window resized far past the display would take
@@ -127,11 +132,58 @@ bool SdlScreen::sizeAllowed() {
 
 void SdlScreen::present(const FrameBuffer& fb) {
   if (window_ == nullptr || !sizeAllowed()) return;
+  if (stripShown() && strip_.changed()) state_.stripChanged = true;
   if (texture_.isOpen()) {
-    texture_.present(fb, state_);
+    texture_.present(fb, state_, shownStrip());
   } else {
-    surface_.present(window_, fb, state_);
+    surface_.present(window_, fb, state_, shownStrip());
   }
+}
+
+void SdlScreen::setSettings(const Settings& settings) {
+  const bool shown = stripShown();
+  settings_ = settings;
+  strip_.setSettings(settings);
+  if (stripShown() != shown) state_.redraw = true;
+}
+
+bool SdlScreen::fullscreen() const {
+  return covering_ ||
+         (window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
+}
+
+void SdlScreen::fitWindow() {
+  state_.redraw = true;
+  if (window_ == nullptr || fullscreen()) return;
+  const WindowPlan plan = planWindow(usableArea(), stripShown(), settings_.scale);
+  // Placed as a new window would be, so that the wider one stays on the display.
+  SDL_SetWindowSize(window_, plan.rect.w, plan.rect.h);
+  SDL_SetWindowPosition(window_, plan.rect.x, plan.rect.y);
+}
+
+StripChoice SdlScreen::choiceAt(int x, int y) {
+  if (window_ == nullptr || !stripShown()) return {};
+  int window_w = 0;
+  int window_h = 0;
+  int drawable_w = 0;
+  int drawable_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  if (texture_.isOpen()) {
+    texture_.outputSize(drawable_w, drawable_h);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    drawable_w = surface->w;
+    drawable_h = surface->h;
+  }
+  if (window_w <= 0 || window_h <= 0) return {};
+  // From the window's points to the drawable's pixels (HiDPI differs).
+  const int px = static_cast<int>(int64_t{x} * drawable_w / window_w);
+  const int py = static_cast<int>(int64_t{y} * drawable_h / window_h);
+  const ScreenLayout screen = layoutScreen(drawable_w, drawable_h, true);
+  const PixelRect& r = screen.strip;
+  if (screen.stripScale == 0 || px < r.x || py < r.y || px >= r.x + r.w || py >= r.y + r.h) {
+    return {};
+  }
+  return strip_.choiceAt((px - r.x) / screen.stripScale, (py - r.y) / screen.stripScale);
 }
 
 std::string SdlScreen::pathName() const {
@@ -141,7 +193,7 @@ std::string SdlScreen::pathName() const {
 }
 
 WindowSnapshot SdlScreen::snapshot() {
-  if (texture_.isOpen()) return texture_.snapshot();
+  if (texture_.isOpen()) return texture_.snapshot(shownStrip());
   return surface_.snapshot(window_);
 }
 

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "platform/base/framebuffer.h"
+#include "platform/sdl/key_strip.h"
 #include "platform/sdl/present_path.h"
 #include "platform/sdl/present_state.h"
 #include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/texture_presenter.h"
+#include "platform/sdl/window_layout.h"
 #include "platform/sdl/window_readback.h"
 
 namespace quorvalent {
@@ -42,6 +44,20 @@ class SdlScreen {
   bool deviceReset(std::string& error) { return texture_.deviceReset(state_, error); }
   void toggleFullscreen();
 
+  // The strip of keys and settings beside the picture: what it shows, and
+  // whether it is shown (only with hints to show). Set before open() to
+  // plan the window with it.
+  void setHints(KeyHints hints) { strip_.setHints(std::move(hints)); }
+  void showScreen(ScreenKind kind) { strip_.setScreen(kind); }
+  void setSettings(const Settings& settings);
+  bool stripShown() const { return settings_.hints && strip_.hasHints(); }
+  // What a click at a point of the window (in its own coordinates) chooses
+  // on the strip.
+  StripChoice choiceAt(int x, int y);
+  // Sized again for the settings' scale and strip; not while fullscreen.
+  void fitWindow();
+  bool fullscreen() const;
+
   PresentCounts counts() const { return state_.counts; }
   // "window surface", or the renderer's name.
   std::string pathName() const;
@@ -53,7 +69,13 @@ class SdlScreen {
   // largest display.
   bool sizeAllowed();
 
+  // The usable area of the window's display.
+  PixelRect usableArea() const;
+  KeyStrip* shownStrip() { return stripShown() ? &strip_ : nullptr; }
+
   PresentPath path_;
+  KeyStrip strip_;
+  Settings settings_;
   SDL_Window* window_ = nullptr;
   int maxWidth_ = kScreenWidth;  // the largest window shown, in window coordinates
   int maxHeight_ = kScreenHeight;

@@ -20,13 +20,14 @@ void SurfacePresenter::close() {
   surfaceMemory_ = nullptr;
 }
 
-void SurfacePresenter::present(SDL_Window* window, const FrameBuffer& fb, PresentState& state) {
+void SurfacePresenter::present(SDL_Window* window, const FrameBuffer& fb, PresentState& state,
+                               KeyStrip* strip) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   // A new surface (after a resize) holds nothing yet; the old one still
   // holds what was sent, and an expose only sends it again.
-  const bool fresh = surface != surface_ || surface->pixels != surfaceMemory_ ||
-                     surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
+  bool fresh = surface != surface_ || surface->pixels != surfaceMemory_ ||
+               surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
   if (fresh) {
     surface_ = surface;
     surfaceMemory_ = surface->pixels;
@@ -38,14 +39,26 @@ void SurfacePresenter::present(SDL_Window* window, const FrameBuffer& fb, Presen
     state.changed.forget();
     state.redraw = true;
   }
+  const ScreenLayout screen = layoutScreen(surface->w, surface->h, strip != nullptr);
+  if (screen != layout_) {
+    layout_ = screen;
+    fresh = true;
+    state.redraw = true;
+  }
   const std::vector<PixelRect>& rects = state.changed.take(fb);
-  if (rects.empty() && !state.redraw) return;
-  const PixelRect layout = letterbox(surface->w, surface->h);
+  const bool stripDue = screen.stripScale > 0 && (state.redraw || state.stripChanged);
+  state.stripChanged = false;
+  if (rects.empty() && !state.redraw && !stripDue) return;
+  const PixelRect layout = screen.picture;
   const int scale = scaleOf(layout);
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (fresh) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  sent_.clear();
+  if (stripDue && surface->format->BytesPerPixel == 4) {
+    drawStrip(strip->take(), screen, surface);
+    sent_.push_back({screen.strip.x, screen.strip.y, screen.strip.w, screen.strip.h});
+  }
   if (scale >= 1 && surface->format->BytesPerPixel == 4) {
-    sent_.clear();
     for (const PixelRect& r : rects) {
       const SDL_Rect target{layout.x + r.x * scale, layout.y + r.y * scale, r.w * scale,
                             r.h * scale};
@@ -75,8 +88,24 @@ void SurfacePresenter::present(SDL_Window* window, const FrameBuffer& fb, Presen
     SDL_UpdateWindowSurface(window);
   }
   if (!rects.empty()) ++state.counts.uploads;
-  ++state.counts.presents;
+  if (!rects.empty() || state.redraw) ++state.counts.presents;
   state.redraw = false;
+}
+
+void SurfacePresenter::drawStrip(const std::vector<uint8_t>& pixels, const ScreenLayout& screen,
+                                 SDL_Surface* surface) const {
+  const int k = screen.stripScale;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* in = pixels.data() + static_cast<std::size_t>(y) * kStripWidth;
+    for (int dy = 0; dy < k; ++dy) {
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                              (screen.strip.y + y * k + dy) * surface->pitch) +
+                  screen.strip.x;
+      for (int x = 0; x < kStripWidth; ++x) {
+        for (int dx = 0; dx < k; ++dx) *out++ = surfacePixels_[in[x] & 15];
+      }
+    }
+  }
 }
 
 WindowSnapshot SurfacePresenter::snapshot(SDL_Window* window) const {

@@ -31,6 +31,8 @@ bool TexturePresenter::createTexture(PresentState& state, std::string& error) {
 }
 
 void TexturePresenter::close() {
+  if (stripTexture_ != nullptr) SDL_DestroyTexture(stripTexture_);
+  stripTexture_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   texture_ = nullptr;
@@ -42,12 +44,20 @@ bool TexturePresenter::deviceReset(PresentState& state, std::string& error) {
   if (renderer_ == nullptr) return true;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
+  if (stripTexture_ != nullptr) SDL_DestroyTexture(stripTexture_);
+  stripTexture_ = nullptr;
+  stripFailed_ = false;
   return createTexture(state, error);
 }
 
-void TexturePresenter::present(const FrameBuffer& fb, PresentState& state) {
+void TexturePresenter::present(const FrameBuffer& fb, PresentState& state, KeyStrip* strip) {
   const std::vector<PixelRect>& rects = state.changed.take(fb);
-  if (rects.empty() && !state.redraw) return;
+  const bool stripDue =
+      strip != nullptr && !stripFailed_ && (strip->changed() || stripTexture_ == nullptr);
+  const bool shown = stripDue || state.stripChanged;
+  state.stripChanged = false;
+  if (rects.empty() && !state.redraw && !shown) return;
+  if (stripDue) updateStrip(*strip);
   for (const PixelRect& r : rects) {
     const SDL_Rect area{r.x, r.y, r.w, r.h};
     void* pixels = nullptr;
@@ -59,22 +69,51 @@ void TexturePresenter::present(const FrameBuffer& fb, PresentState& state) {
     convertScaled(fb, r, argbTable(), 1, pixels, pitch);
     SDL_UnlockTexture(texture_);
   }
-  drawTexture();
+  drawTexture(strip);
   SDL_RenderPresent(renderer_);
   if (!rects.empty()) ++state.counts.uploads;
-  ++state.counts.presents;
+  if (!rects.empty() || state.redraw) ++state.counts.presents;
   state.redraw = false;
 }
 
-void TexturePresenter::drawTexture() {
+void TexturePresenter::updateStrip(KeyStrip& strip) {
+  if (stripTexture_ == nullptr) {
+    stripTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, kStripWidth, kScreenHeight);
+    if (stripTexture_ == nullptr) {
+      stripFailed_ = true;  // the picture goes on without it
+      return;
+    }
+    SDL_SetTextureScaleMode(stripTexture_, SDL_ScaleModeNearest);
+  }
+  const std::vector<uint8_t>& pixels = strip.take();
+  void* out = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(stripTexture_, nullptr, &out, &pitch) != 0) return;
+  const PixelTable& argb = argbTable();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + y * pitch);
+    for (int x = 0; x < kStripWidth; ++x) {
+      row[x] = argb[pixels[static_cast<std::size_t>(y) * kStripWidth + x] & 15];
+    }
+  }
+  SDL_UnlockTexture(stripTexture_);
+}
+
+void TexturePresenter::drawTexture(KeyStrip* strip) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   int w = 0;
   int h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const PixelRect r = letterbox(w, h);
+  const ScreenLayout screen = layoutScreen(w, h, strip != nullptr);
+  const PixelRect& r = screen.picture;
   const SDL_Rect target{r.x, r.y, r.w, r.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (screen.stripScale > 0 && stripTexture_ != nullptr) {
+    const SDL_Rect beside{screen.strip.x, screen.strip.y, screen.strip.w, screen.strip.h};
+    SDL_RenderCopy(renderer_, stripTexture_, nullptr, &beside);
+  }
 }
 
 std::string TexturePresenter::name() const {
@@ -83,9 +122,9 @@ std::string TexturePresenter::name() const {
   return "renderer";
 }
 
-WindowSnapshot TexturePresenter::snapshot() {
+WindowSnapshot TexturePresenter::snapshot(KeyStrip* strip) {
   WindowSnapshot shot;
-  drawTexture();
+  drawTexture(strip);
   SDL_GetRendererOutputSize(renderer_, &shot.width, &shot.height);
   shot.argb.resize(static_cast<std::size_t>(shot.width) * shot.height);
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.argb.data(),

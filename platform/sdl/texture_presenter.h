@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/framebuffer.h"
+#include "platform/sdl/key_strip.h"
 #include "platform/sdl/present_state.h"
 #include "platform/sdl/window_readback.h"
 
@@ -33,18 +34,23 @@ class TexturePresenter {
   // false with the reason.
   bool deviceReset(PresentState& state, std::string& error);
 
-  void present(const FrameBuffer& fb, PresentState& state);
+  // With a strip, it is drawn beside the picture where there is room.
+  void present(const FrameBuffer& fb, PresentState& state, KeyStrip* strip);
+  void outputSize(int& w, int& h) const { SDL_GetRendererOutputSize(renderer_, &w, &h); }
   // The renderer's name.
   std::string name() const;
   // What the texture holds, drawn the way every present draws it.
-  WindowSnapshot snapshot();
+  WindowSnapshot snapshot(KeyStrip* strip);
 
  private:
   bool createTexture(PresentState& state, std::string& error);
-  void drawTexture();
+  void drawTexture(KeyStrip* strip);
+  void updateStrip(KeyStrip& strip);
 
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* stripTexture_ = nullptr;  // made when first shown
+  bool stripFailed_ = false;             // it could not be made: no strip
 };
 
 }  // namespace quorvalent

@@ -301,41 +301,43 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
 
   // --- help ---
 
-  // Each row: the keyboard's keys, the touch controls, the pad's keys (the
-  // table's column and the keys, whose controls the pads' table names), and
-  // what it does.
+  // Each row: the row of the program's key table (its keys, and the keys'
+  // names that the pads' table looks up in the column given next), the
+  // touch controls, the pads' column (null: the pads give nothing), and what
+  // it does.
   const kHelp = {
-    title: [['any key', 'tap the screen', ['title', ' '], 'go on']],
-    names: [['letters (Cyrillic too), digits, signs', 'the name field: the system\'s keyboard',
-             null, 'typed into the name (7 kept)'],
-            ['Backspace or Ctrl+S', 'Backspace', null, 'delete the last character'],
-            ['Escape or Ctrl+A', '', null, 'delete the whole line'],
-            ['Enter', 'Enter', null, 'end the name (the pads give nothing here)']],
-    menu: [['1', '1', ['menu', '1'], 'one player against the wall'],
-           ['2', '2', ['menu', '2'], 'two players'],
-           ['3', '3', ['menu', '3'], 'training with balls from above'],
-           ['Ctrl+Q', 'Ctrl+Q', ['menu', 'Ctrl+Q'], 'leave the game']],
+    title: [['go-on', 'tap the screen', 'title', 'go on']],
+    names: [['name-type', 'the name field: the system\'s keyboard', null,
+             'typed into the name (7 kept)'],
+            ['name-delete', 'Backspace', null, 'delete the last character'],
+            ['name-clear', '', null, 'delete the whole line'],
+            ['name-end', 'Enter', null, 'end the name (the pads give nothing here)']],
+    menu: [['menu-wall', '1', 'menu', 'one player against the wall'],
+           ['menu-two', '2', 'menu', 'two players'],
+           ['menu-training', '3', 'menu', 'training with balls from above'],
+           ['menu-leave', 'Ctrl+Q', 'menu', 'leave the game']],
   };
   const kGameHelp = (two) => {
-    const rows = [['6 / 4', '▶ / ◀ (held: repeats; let go: stops)', ['p1', '6', '4'],
+    const rows = [['p1-move', '▶ / ◀ (held: repeats; let go: stops)', 'p1',
                    'bottom racket right / left'],
-                  ['5 or Backspace', '■', ['p1', '5'], 'bottom racket stops'],
-                  ['8 / 2', '▲ / ▼ (held: repeats)', ['p1', '8', '2'],
-                   'bottom racket a step up / down'],
-                  ['Enter', 'Hit', ['p1', 'Enter'], 'bottom racket hits']];
+                  ['p1-stop', '■', 'p1', 'bottom racket stops'],
+                  ['p1-step', '▲ / ▼ (held: repeats)', 'p1', 'bottom racket a step up / down'],
+                  ['p1-hit', 'Hit', 'p1', 'bottom racket hits']];
     if (two) {
-      rows.push(['f / s', 'the top edge\'s, turned to player 2', ['p2', 'f', 's'],
+      rows.push(['p2-move', 'the top edge\'s, turned to player 2', 'p2',
                  'top racket right / left'],
-                ['q', '■', ['p2', 'q'], 'top racket stops'],
-                ['e / d', '', ['p2', 'e', 'd'], 'top racket a step up / down'],
-                ['Tab', 'Hit', ['p2', 'Tab'], 'top racket hits']);
+                ['p2-stop', '■', 'p2', 'top racket stops'],
+                ['p2-step', '', 'p2', 'top racket a step up / down'],
+                ['p2-hit', 'Hit', 'p2', 'top racket hits']);
     }
-    rows.push(['Escape', 'Esc', ['p1', 'Escape'], 'end the game']);
+    rows.push(['end-game', 'Esc', 'p1', 'end the game']);
     return rows;
   };
 
   // The pads' table, from the program: control -> {title, menu, p1, p2}.
   let padTable = null;
+  // The keyboard's, from the program: row -> {keys, names}.
+  let keyTable = null;
 
   function readPadTable() {
     if (padTable !== null || !QuorvalentWeb.running()) return;
@@ -344,6 +346,12 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
       if (line === '') continue;
       const [name, title, menu, p1, p2] = line.split('\t');
       padTable.push({name, title, menu, p1, p2});
+    }
+    keyTable = {};
+    for (const line of UTF8ToString(Module._qt_web_key_table()).split('\n')) {
+      if (line === '') continue;
+      const fields = line.split('\t');
+      keyTable[fields[0]] = {keys: fields[3], names: fields[5] ? fields[5].split(' ') : []};
     }
     repeatDelay_ms = Module._qt_web_repeat_delay_ms();
     repeatEvery_ms = Module._qt_web_repeat_every_ms();
@@ -372,7 +380,9 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
                                                   .map((t) => el('th', {text: t})))]);
     // (Debian's Emscripten minifies no destructuring in a for-of.)
     for (const row of rows) {
-      table.append(el('tr', {}, [row[0], row[1], padText(row[2]), row[3]]
+      const keys = keyTable === null ? {keys: '', names: []} : keyTable[row[0]];
+      const pad = row[2] === null ? null : [row[2]].concat(keys.names);
+      table.append(el('tr', {}, [keys.keys, row[1], padText(pad), row[3]]
                                     .map((t) => el('td', {text: t}))));
     }
     const heading = screen === 'two' ? 'Keys here (pad 1 plays the bottom racket, pad 2 the top)'

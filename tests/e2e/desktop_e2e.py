@@ -12,6 +12,20 @@ speed: at --speed 4 a frame lasts 125 ms and the point tone 250 ms, on the
   speaker's own timing; the rules are the same (the same log line).
 window: the window's class is the desktop entry's StartupWMClass, and its
   icon is the desktop icon's 64x64 picture.
+strip: beside the picture, the strip shows each screen's keys (the windows
+  are left as strip-*.png to look at); the picture beside it is the replay's
+  and PrintScreen saves the picture alone.
+pace-kept: the pace picked in the strip counts at once (the serve's beep
+  lasts 25 ms, not 100), is kept in the settings file and is the pace of the
+  next start; --speed beats the file without writing it.
+sound-off: sound off in the strip silences the serve's beep, also at the next
+  start, until it is on again.
+window-kept: the window's scale and fullscreen picked in the strip take effect
+  and are the next start's.
+strip-hidden: Alt+/ hides the strip (the window shrinks to the picture); the
+  next start opens without it; a click brings it back.
+settings-trouble: a settings file that is not the game's, and one that
+  cannot be written: one line each on standard error, and the game plays.
 """
 
 import argparse
@@ -29,7 +43,13 @@ from harness import Failure, log  # noqa: E402
 from harness.console import text_screen  # noqa: E402
 from harness.images import PALETTE, read_png  # noqa: E402
 from harness.tennis import NAME1, NAME2, SERVE_KEY  # noqa: E402
-from harness.x11 import Game, XServer, enter_names  # noqa: E402
+from harness import wait_for  # noqa: E402
+from harness.replay import frame_between  # noqa: E402
+from harness.sound import AudioFile  # noqa: E402
+from harness.tennis import TitleScript  # noqa: E402
+from harness.x11 import (STRIP_CHOICES_COLUMN, STRIP_FULLSCREEN_ROW, STRIP_HIDE_ROW,  # noqa: E402
+                         STRIP_PACE_ROW, STRIP_SCALE_ROW, STRIP_SOUND_ROW, WINDOW_1X, Game,
+                         XServer, enter_names, picture_rect)
 from run_e2e import Case, check_tone, new_audio  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -234,7 +254,314 @@ def case_window(args):
     case.finish()
 
 
-CASES = {"closing-screen": case_closing_screen, "speed": case_speed, "window": case_window}
+# --- the strip beside the picture and the settings it keeps ---------------------
+
+
+def strip_of(shot):
+    """The strip's part of a window's pixels."""
+    x, y, w, h = picture_rect(shot.width, shot.height)
+    return shot.crop(x + w, y, shot.width - x - w, h)
+
+
+def lit(image):
+    return sum(1 for i in range(0, len(image.rgb), 3) if image.rgb[i:i + 3] != b"\0\0\0")
+
+
+def case_strip(args):
+    case = Case(args)
+    _, frames = case.replay("straight-out", run_e2e.REPLAY_STRAIGHT_OUT)
+    logo = frame_between(frames, *TitleScript().logo_ms, "the logo")
+    strips = {}
+    with XServer() as x:
+        game = run_e2e.run_game(case, x)
+        try:
+            game.wait_window()
+            case.wait_screen(game, logo, "the replay's logo beside the strip", 30)
+
+            def look(kind):
+                shot = game.window_shot()
+                case.save(f"strip-{kind}", shot)
+                case.check((shot.width, shot.height) == WINDOW_1X,
+                           f"{kind}: the window is {shot.width}x{shot.height}, not {WINDOW_1X}")
+                strips[kind] = strip_of(shot)
+
+            look("title")
+            game.key("Print")
+            picture = os.path.join(case.rundir, "quorvalent-0001.png")
+            wait_for(lambda: os.path.exists(picture) and os.path.getsize(picture) > 0, 20,
+                     "quorvalent-0001.png")
+            game.key("space")
+            game.wait_changed(logo, "the welcome screen")
+            before = game.screenshot()
+            game.key("Return")
+            game.wait_changed(before, "the first name's prompt")
+            wait_for(lambda: strip_of(game.window_shot()).rgb != strips["title"].rgb, 20,
+                     "the name entry's keys")
+            look("names")
+            for name in (NAME1, NAME2):
+                game.type_text(name)
+                before = game.screenshot()
+                game.key("Return")
+                game.wait_changed(before, f"Enter after {name}")
+            game.wait_menu()
+            wait_for(lambda: strip_of(game.window_shot()).rgb != strips["names"].rgb, 20,
+                     "the menu's keys")
+            look("menu")
+            for key, kind in (("1", "wall"), ("2", "two"), ("3", "training")):
+                game.key(key)
+                wait_for(lambda: game.screenshot().pixel(200, 100) == harness.images.GREEN, 20,
+                         f"the {kind} game")
+                wait_for(lambda: strip_of(game.window_shot()).rgb != strips["menu"].rgb, 20,
+                         f"the {kind} game's keys")
+                look(kind)
+                game.key("Escape")
+                game.wait_menu()
+            game.key("ctrl+q")
+            status = game.wait_exit(10)
+        finally:
+            game.stop()
+    case.check(status == 0, f"exit status {status}, expected 0")
+    saved = read_png(picture)
+    case.check((saved.width, saved.height, saved.rgb) == (logo.width, logo.height, logo.rgb),
+               "PrintScreen with the strip shown saved other than the replay's logo")
+    kinds = sorted(strips)
+    for kind in kinds:
+        case.check(lit(strips[kind]) > 2000, f"the strip beside the {kind} screen is empty")
+    for i, one in enumerate(kinds):
+        for other in kinds[i + 1:]:
+            case.check(strips[one].rgb != strips[other].rgb,
+                       f"the strip shows the same beside the {one} and the {other} screens")
+    case.finish()
+
+
+def settings_file(game):
+    return os.path.join(game.config_dir, "quorvalent-tennis", "settings.ini")
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def pick(game, column, row, line):
+    """Clicks a setting in the strip; waits until the settings file has it."""
+    game.click_strip(column, row)
+    wait_for(lambda: os.path.exists(settings_file(game)) and
+             line + "\n" in read_text(settings_file(game)), 20, f"{line} in the settings file")
+
+
+def serve(game, audio, beep=True):
+    """A wall game's serve, returned at once with the hit's beep (100 ms at
+    speed 1), and Escape back to the menu. Without a beep to wait for, the
+    ball's next two frames: a beep would have sounded before them."""
+    run_e2e.start_wall_game(game)
+    before = game.screenshot()
+    game.key("Return")
+    if beep:
+        wait_for(lambda: audio.update(), 20, "the serve's beep")
+    else:
+        game.wait_changed(before, "the served ball's first frame")
+        game.wait_changed(game.screenshot(), "its second frame")
+        heard = audio.update()
+        if heard:
+            raise Failure(f"the speaker played {heard} with the sound off")
+    game.key("Escape")
+    game.wait_menu()
+
+
+def serve_beep(case, x, number, args=(), pick_speed=None):
+    """One run: the names, a wall game's serve (returned at once, with the
+    hit's beep of 100 ms at speed 1), Escape and Ctrl+Q; the beep. With
+    pick_speed, that pace is clicked in the strip at the menu first."""
+    path = case.path(f"speaker-{number}.raw")
+    audio = AudioFile(path)
+    game = Game(args_tennis(case), case.rundir, xserver=x, audio_file=path, args=args)
+    audio.watch_process(game.proc.pid)
+    try:
+        enter_names(game)
+        game.wait_menu()
+        if pick_speed:
+            pick(game, STRIP_CHOICES_COLUMN + 2 * (pick_speed - 1), STRIP_PACE_ROW,
+                 f"speed={pick_speed}")
+        serve(game, audio)
+        game.key("ctrl+q")
+        status = game.wait_exit(10)
+    finally:
+        game.stop()
+    audio.update()
+    audio.stop_watching()
+    tones = audio.finder.finish()
+    case.check(status == 0, f"run {number}: exit status {status}, expected 0")
+    if not tones:
+        raise Failure(f"run {number}: no beep heard")
+    return audio.on_wall_clock(tones[0]), game
+
+
+def args_tennis(case):
+    return case.args.tennis
+
+
+def case_pace_kept(args):
+    case = Case(args)
+    with XServer() as x:
+        beep, game = serve_beep(case, x, 1, pick_speed=SPEED)
+        check_tone(case, beep, 100, 100 // SPEED, 20, "the beep after picking the pace")
+        path = settings_file(game)
+        kept = read_text(path)
+        case.check(f"speed={SPEED}\n" in kept, f"the settings file holds {kept!r}")
+        beep, _ = serve_beep(case, x, 2)
+        check_tone(case, beep, 100, 100 // SPEED, 20, "the beep at the next start")
+        beep, game = serve_beep(case, x, 3, args=["--speed", "1"])
+        check_tone(case, beep, 100, 100, 20, "the beep with --speed 1 over the file's pace")
+        case.check(read_text(path) == kept, "--speed changed the settings file")
+        case.check("settings" not in game.stderr(), f"stderr: {game.stderr()!r}")
+    case.finish()
+
+
+def case_sound_off(args):
+    case = Case(args)
+    with XServer() as x:
+        for number in (1, 2):
+            path = case.path(f"speaker-{number}.raw")
+            audio = AudioFile(path)
+            game = Game(args.tennis, case.rundir, xserver=x, audio_file=path)
+            audio.watch_process(game.proc.pid)
+            try:
+                enter_names(game)
+                game.wait_menu()
+                if number == 1:
+                    pick(game, STRIP_CHOICES_COLUMN + 3, STRIP_SOUND_ROW, "sound=off")
+                # Silent now, and at the next start; heard again once it is on.
+                serve(game, audio, beep=False)
+                if number == 2:
+                    pick(game, STRIP_CHOICES_COLUMN, STRIP_SOUND_ROW, "sound=on")
+                    serve(game, audio)
+                game.key("ctrl+q")
+                status = game.wait_exit(10)
+            finally:
+                game.stop()
+                audio.stop_watching()
+            case.check(status == 0, f"run {number}: exit status {status}, expected 0")
+        tones = audio.finder.finish()
+        case.check(len(tones) == 1, f"with the sound on again: {tones}, expected the beep")
+    case.finish()
+
+
+def case_window_kept(args):
+    case = Case(args)
+    display = (2600, 1100)  # room for 2x with the strip at 2x beside it
+    fit, at_1x = (2048, 960), WINDOW_1X
+    with XServer(*display) as x:
+        game = Game(args.tennis, case.rundir, xserver=x)
+        try:
+            game.wait_picture()
+            case.check(game.geometry() == fit, f"the window is {game.geometry()}, not {fit}")
+            pick(game, STRIP_CHOICES_COLUMN, STRIP_SCALE_ROW, "scale=1")  # "1x"
+            wait_for(lambda: game.geometry() == at_1x, 20, f"the window at 1x, {at_1x}")
+            pick(game, STRIP_CHOICES_COLUMN, STRIP_FULLSCREEN_ROW, "fullscreen=on")
+            wait_for(lambda: game.geometry() == display, 20, "the window covering the display")
+            game.close_window()
+            game.wait_exit(10)
+        finally:
+            game.stop()
+        # The next start: fullscreen, and back from it at 1x, until fit again.
+        game = Game(args.tennis, case.rundir, xserver=x)
+        try:
+            game.wait_picture()
+            wait_for(lambda: game.geometry() == display, 20, "a fullscreen start")
+            pick(game, STRIP_CHOICES_COLUMN + 3, STRIP_FULLSCREEN_ROW, "fullscreen=off")
+            wait_for(lambda: game.geometry() == at_1x, 20, f"the window back at 1x, {at_1x}")
+            pick(game, STRIP_CHOICES_COLUMN + 12, STRIP_SCALE_ROW, "scale=fit")  # "fit"
+            wait_for(lambda: game.geometry() == fit, 20, f"the window fitting the display, {fit}")
+            game.close_window()
+            game.wait_exit(10)
+        finally:
+            game.stop()
+        case.check("settings" not in game.stderr(), f"stderr: {game.stderr()!r}")
+    case.finish()
+
+
+def case_strip_hidden(args):
+    case = Case(args)
+    with XServer() as x:
+        game = Game(args.tennis, case.rundir, xserver=x)
+        try:
+            game.wait_picture()
+            case.check(game.geometry() == WINDOW_1X, f"the window is {game.geometry()}")
+            # By its keycode: xdotool finds "slash" on another key of the
+            # Russian layout, and the game goes by the key.
+            game.key("alt+61")
+            wait_for(lambda: game.geometry() == (640, 480), 20, "the window without the strip")
+            wait_for(lambda: "hints=hidden\n" in read_text(settings_file(game)), 20,
+                     "hints=hidden in the settings file")
+            game.close_window()
+            game.wait_exit(10)
+        finally:
+            game.stop()
+        # The next start: still hidden, until a click anywhere.
+        game = Game(args.tennis, case.rundir, xserver=x, strip=False)
+        try:
+            game.wait_picture()
+            shot = game.wait_still()  # the logo drawn whole
+            case.check((shot.width, shot.height) == (640, 480) and
+                       game.geometry() == (640, 480),
+                       f"restarted, the window is {game.geometry()}, not 640x480")
+            game.click(320, 240)
+            wait_for(lambda: game.geometry() == WINDOW_1X, 20, "the strip back after a click")
+            wait_for(lambda: "hints=shown\n" in read_text(settings_file(game)), 20,
+                     "hints=shown in the settings file")
+            # The click went to the window alone: the logo is still there,
+            # drawn again in the wider window.
+            game.strip = True
+            wait_for(lambda: game.screenshot().rgb == shot.rgb, 20, "the logo beside the strip")
+            game.close_window()
+            game.wait_exit(10)
+        finally:
+            game.stop()
+        case.check("settings" not in game.stderr(), f"stderr: {game.stderr()!r}")
+    case.finish()
+
+
+def case_settings_trouble(args):
+    case = Case(args)
+    with XServer() as x:
+        config = case.path("config", "quorvalent-tennis")
+        os.makedirs(config)
+        with open(os.path.join(config, "settings.ini"), "w") as f:
+            f.write("speed=fast\n")
+        # A folder where the new file would be written.
+        os.makedirs(os.path.join(config, "settings.ini.new"))
+        game = Game(args.tennis, case.rundir, xserver=x)
+        try:
+            game.wait_picture()
+            case.check(game.geometry() == WINDOW_1X, f"the window is {game.geometry()}")
+            wait_for(lambda: "settings" in game.stderr(), 20, "the bad file's line")
+            game.click_strip(STRIP_CHOICES_COLUMN + 3, STRIP_SOUND_ROW)  # sound off
+            wait_for(lambda: game.stderr().count("settings") >= 2, 20, "the failed write's line")
+            game.click_strip(STRIP_CHOICES_COLUMN, STRIP_SOUND_ROW)  # on again
+            game.key("space")
+            game.wait_still()
+            game.click_strip(1, STRIP_HIDE_ROW)
+            wait_for(lambda: game.geometry() == (640, 480), 20, "the strip hidden all the same")
+            game.close_window()
+            status = game.wait_exit(10)
+        finally:
+            game.stop()
+    lines = [line for line in game.stderr().splitlines() if "settings" in line]
+    log(f"stderr: {lines}")
+    case.check(len(lines) == 2, f"{len(lines)} lines about the settings, expected 2: {lines}")
+    case.check(any("not understood" in line and "defaults" in line for line in lines[:1]),
+               f"the bad file's line: {lines[:1]}")
+    case.check(any("cannot write" in line for line in lines[1:]),
+               f"the failed write's line: {lines[1:]}")
+    case.check(status == 255, f"exit status {status}, expected 255 for the closed window")
+    case.finish()
+
+
+CASES = {"closing-screen": case_closing_screen, "speed": case_speed, "window": case_window,
+         "strip": case_strip, "pace-kept": case_pace_kept, "sound-off": case_sound_off,
+         "window-kept": case_window_kept, "strip-hidden": case_strip_hidden,
+         "settings-trouble": case_settings_trouble}
 
 
 def main():

@@ -24,7 +24,7 @@ from harness.sound import AudioFile
 from harness.tennis import (FRAME_S, HIT_TONE_HZ, HIT_TONE_MS, NAME1, NAME2, POINT_TONE_HZ,
                             POINT_TONE_MS, SERVE_TO_FAR_LINE_FRAMES, TitleScript, ball_in_flight,
                             serving_side)
-from harness.x11 import Game, XServer, enter_names
+from harness.x11 import WINDOW_1X, Game, XServer, enter_names
 
 # The game echoes each typed character; a test types the next one only once
 # the window shows the echo. In the replay script each character comes
@@ -413,7 +413,7 @@ def case_window_keys(args):
             wait_for(lambda: game.geometry() == (1024, 768), 20, "a fullscreen window")
             log("Alt+Enter: the window covers the screen")
             game.key("alt+Return")
-            wait_for(lambda: game.geometry() == (640, 480), 20, "the window at 1x again")
+            wait_for(lambda: game.geometry() == WINDOW_1X, 20, "the window at 1x again")
             log("Alt+Enter again: the window at 1x")
             case.wait_screen(game, logo, "logo after fullscreen", 20)
             game.close_window()

@@ -20,6 +20,46 @@ from .tennis import FRAME_S, NAME1, NAME2, looks_like_menu
 # What a window test needs on the PATH.
 TOOLS = ("Xvfb", "setxkbmap", "xdotool", "xwd", "xwininfo", "xev", "stdbuf")
 
+# The strip of keys beside the picture, at 1x (platform/sdl/window_layout.h),
+# and the window at 1x with it, as the game opens on the tests' display.
+STRIP_W = 384
+WINDOW_1X = (640 + STRIP_W, 480)
+# Its cells of the 8x16 font, and where its settings are: the row of each
+# and the column of its first choice, each choice one cell and a space apart.
+STRIP_CELL_W, STRIP_CELL_H = 8, 16
+STRIP_PACE_ROW, STRIP_SOUND_ROW, STRIP_SCALE_ROW, STRIP_FULLSCREEN_ROW, STRIP_HIDE_ROW = \
+    25, 26, 27, 28, 29
+STRIP_CHOICES_COLUMN = 16
+
+
+def strip_layout(width, height):
+    """The picture's place and scale and the strip's scale in a window of
+    that size, (x, y, picture scale, strip scale), or None without room."""
+    for s in range(min(width // 640, height // 480), 0, -1):
+        for k in range(s, 0, -1):
+            if 640 * s + STRIP_W * k <= width and 480 * k <= height:
+                return ((width - (640 * s + STRIP_W * k)) // 2, (height - 480 * s) // 2, s, k)
+    return None
+
+
+def picture_rect(width, height, strip=True):
+    """Where the game's picture is in a window of that size: at the largest
+    whole scale that leaves room for the strip at a whole scale up to the
+    picture's, the two centred together; without room (or without the
+    strip) letterboxed alone, as the game lays them out."""
+    layout = strip_layout(width, height) if strip else None
+    if layout:
+        x, y, s, _ = layout
+        return (x, y, 640 * s, 480 * s)
+    s = min(width // 640, height // 480)
+    if s >= 1:
+        w, h = 640 * s, 480 * s
+    elif width * 480 <= height * 640:
+        w, h = max(0, width), max(0, width) * 480 // 640
+    else:
+        w, h = max(0, height) * 640 // 480, max(0, height)
+    return ((width - w) // 2, (height - h) // 2, w, h)
+
 
 class XServer:
     """Xvfb on a display number it picks itself, with a screen size that makes
@@ -171,10 +211,13 @@ class Game:
     """The real quorvalent-tennis (or a program that runs it), started in
     workdir (where tennis.dat lands), its standard output and error kept in
     files beside it. Its window is the one its process maps; every screenshot
-    and key looks it up again, so a window the game replaces is followed."""
+    and key looks it up again, so a window the game replaces is followed.
+    Its settings are kept in a folder of its own beside workdir, never the
+    user's (XDG_CONFIG_HOME and HOME point there unless extra_env says
+    otherwise); with strip, the picture is read beside the strip of keys."""
 
     def __init__(self, binary, workdir, xserver=None, audio_file=None, extra_env=None,
-                 args=()):
+                 args=(), strip=True):
         self.workdir = workdir
         self.display = xserver.display if xserver else None
         self.keymap = xserver.keymap if xserver else None
@@ -190,8 +233,13 @@ class Game:
             env["SDL_DISKAUDIOFILE"] = audio_file
         else:
             env["SDL_AUDIODRIVER"] = "dummy"
+        self.config_dir = os.path.abspath(os.path.join(workdir, "..", "config"))
+        os.makedirs(self.config_dir, exist_ok=True)
+        env["XDG_CONFIG_HOME"] = self.config_dir
+        env["HOME"] = self.config_dir
         env.update(extra_env or {})
         self.env = env
+        self.strip = strip
         self._out = open(self.stdout_path, "wb")
         self._err = open(self.stderr_path, "wb")
         self.started = time.monotonic()
@@ -245,6 +293,23 @@ class Game:
             # A window destroyed meanwhile makes this fail: look it up again.
             self.xdotool("windowfocus", "--sync", str(window), check=False)
 
+    def click(self, x, y):
+        """A left click at (x, y) of the window."""
+        self._focused()
+        self.xdotool("mousemove", "--window", str(self._current_window()), str(x), str(y),
+                     "click", "1")
+
+    def click_strip(self, column, row):
+        """A click on a cell of the strip, wherever and at whatever scale the
+        window shows it."""
+        width, height = self.geometry()
+        layout = strip_layout(width, height)
+        if layout is None:
+            raise Failure(f"a window of {width}x{height} has no room for the strip")
+        x, y, s, k = layout
+        self.click(x + 640 * s + (column * STRIP_CELL_W + STRIP_CELL_W // 2) * k,
+                   y + (row * STRIP_CELL_H + STRIP_CELL_H // 2) * k)
+
     def type_char(self, char):
         """One character, through whichever layout has it."""
         if len(char) != 1:
@@ -267,6 +332,15 @@ class Game:
             self.wait_changed(before, f"the echo of {char!r}")
 
     def screenshot(self):
+        """The game's picture: the window's pixels without the strip."""
+        shot = self.window_shot()
+        x, y, w, h = picture_rect(shot.width, shot.height, self.strip)
+        if (x, y, w, h) == (0, 0, shot.width, shot.height):
+            return shot
+        return shot.crop(x, y, w, h)
+
+    def window_shot(self):
+        """Everything the window shows, the strip too."""
         while True:
             window = self._current_window()
             result = subprocess.run(["xwd", "-silent", "-id", str(window)], env=self.env,

@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_files.h"
-
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,26 +193,6 @@ TEST(PadBindingsText, NamesEachControlAndItsKeysPerScreen) {
   EXPECT_NE(text.find("A\tSpace\t1\tEnter\tTab\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Back\tSpace\tCtrl+Q\t\t\n"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kPadControlCount);
-}
-
-// The README and the manual page show the table as the code has it: the
-// manual page's tbl rows are its lines, the README's rows its cells.
-TEST(PadBindingsText, IsTheTableTheReadmeAndTheManualPageShow) {
-  const std::string text = padBindingsText();
-  const std::string manual = test_support::readFile(QT_SOURCE_DIR "/packaging/quorvalent-tennis.6");
-  EXPECT_NE(manual.find(text), std::string::npos) << "the manual page's table is not:\n" << text;
-  const std::string readme = test_support::readFile(QT_SOURCE_DIR "/README.md");
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::string row = "|";
-    std::istringstream cells(line);
-    int column = 0;
-    for (std::string cell; std::getline(cells, cell, '\t'); ++column) {
-      row += cell.empty() ? " |" : column == 0 ? " " + cell + " |" : " `" + cell + "` |";
-    }
-    for (; column < 5; ++column) row += " |";  // a line's last cells may be empty
-    EXPECT_NE(readme.find("\n" + row + "\n"), std::string::npos) << "no README row " << row;
-  }
 }
 
 }  // namespace

@@ -98,7 +98,6 @@ const KeyCase kFixedCases[] = {
     {47, kCtrl, ch(27)},
     {56, kShift, text()},
     {56, kCtrl, none()},
-    {56, kAlt, none()},
     {100, kPlain, text()},  // ISO layouts' extra key
     {135, kShift, text()},  // Japanese layouts' extra keys
     {133, kNum, text()},    // keypad comma
@@ -163,13 +162,15 @@ const KeyCase kFixedCases[] = {
     {hid::kScrollLock, kCtrl, breakKey()},
     {hid::kScrollLock, kPlain, none()},
     // The window's own keys: Alt+Enter (either Enter, Alt outranking Ctrl),
-    // PrintScreen with anything held.
+    // PrintScreen with anything held, Alt+/ (which gave the PC nothing).
     {hid::kEnter, kAlt, fullscreen()},
     {hid::kKeypadEnter, kAlt, fullscreen()},
     {hid::kEnter, kCtrlAlt, fullscreen()},
     {hid::kPrintScreen, kPlain, screenshot()},
     {hid::kPrintScreen, kCtrlAlt, screenshot()},
     {hid::kPrintScreen, kShift, screenshot()},
+    {56, kAlt, hints()},
+    {56, kCtrlAlt, hints()},
     // Nothing: modifiers alone, the lock keys, keys the PC lacked, and usages
     // outside the table.
     {224, kCtrl, none()},   // left Ctrl

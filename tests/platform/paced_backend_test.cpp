@@ -54,6 +54,27 @@ TEST(PacedBackend, KeysArriveOnTheGamesClock) {
   }
 }
 
+// A pace picked during the run: the game's clock goes on from where it
+// stood, at the new rate, never backwards.
+TEST(PacedBackend, AnotherSpeedGoesOnFromWhereTheClockStood) {
+  HeadlessBackend real;
+  real.scheduleKey(10'000, characterKey('x'));
+  PacedBackend paced(real, 1);
+  Platform platform(paced);
+  platform.delayMs(500);
+  EXPECT_EQ(real.nowMs(), 500);
+  paced.setSpeed(4);
+  EXPECT_EQ(platform.nowMs(), 500);
+  platform.delayMs(500);
+  EXPECT_EQ(real.nowMs(), 625);
+  EXPECT_EQ(platform.nowMs(), 1000);
+  paced.setSpeed(1);
+  EXPECT_EQ(platform.nowMs(), 1000);
+  platform.delayMs(500);
+  EXPECT_EQ(real.nowMs(), 1125);
+  EXPECT_EQ(platform.nowMs(), 1500);
+}
+
 // Everything but the clock is the real backend's: what it is told and what
 // it says back.
 TEST(PacedBackend, PassesTheRestThrough) {

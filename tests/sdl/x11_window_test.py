@@ -17,7 +17,7 @@ import time
 
 import harness
 from harness import Failure, wait_for
-from harness.x11 import Game, RootWatch, XServer
+from harness.x11 import WINDOW_1X, Game, RootWatch, XServer, picture_rect
 
 
 def stopped_by_sigterm(game):
@@ -70,15 +70,17 @@ def small_display(x, start):
 def fullscreen(x, start):
     game = start()
     windowed = game.wait_picture()
-    if (windowed.width, windowed.height) != (640, 480):
-        raise Failure(f"the window is {windowed.width}x{windowed.height}, not 640x480")
+    if (windowed.width, windowed.height) != (640, 480) or game.geometry() != WINDOW_1X:
+        raise Failure(f"the picture is {windowed.width}x{windowed.height} in a window of "
+                      f"{game.geometry()}, not 640x480 in {WINDOW_1X}")
     game.key("alt+Return")
     wait_for(lambda: game.geometry() == (1024, 768), 5, "the window to fill the display")
 
     def letterboxed():
-        shot = game.screenshot()
+        shot = game.window_shot()
+        x, y, _, _ = picture_rect(1024, 768)
         return (shot.width, shot.height) == (1024, 768) and \
-            shot.crop(192, 144, 640, 480).rgb == windowed.rgb
+            shot.crop(x, y, 640, 480).rgb == windowed.rgb
 
     wait_for(letterboxed, 5, "the picture letterboxed in the middle of the display")
     # Forty-one quick toggles end windowed (the next 41 fullscreen again),
@@ -89,7 +91,7 @@ def fullscreen(x, start):
     for burst in range(3):
         started = time.monotonic()
         game.key(*["alt+Return"] * 41, delay_ms=5)
-        size, picture = ((640, 480), windowed) if burst % 2 == 0 else ((1024, 768), None)
+        size, picture = (WINDOW_1X, windowed) if burst % 2 == 0 else ((1024, 768), None)
         wait_for(lambda: game.geometry() == size and
                  (picture is None or game.screenshot().rgb == picture.rgb),
                  30, f"the window at {size[0]}x{size[1]} after burst {burst + 1} of toggles")
@@ -100,7 +102,7 @@ def fullscreen(x, start):
         raise Failure(f"41 toggles held the game up for {', '.join(f'{t:.1f}' for t in took)} s")
     if len(took) % 2 == 0:  # fullscreen: back to 1x for the end
         game.key("alt+Return")
-        wait_for(lambda: game.geometry() == (640, 480), 30, "the window back at 1x")
+        wait_for(lambda: game.geometry() == WINDOW_1X, 30, "the window back at 1x")
     stopped_by_sigterm(game)
 
 

@@ -52,6 +52,9 @@ constexpr TranslatedKey fullscreen() {
 constexpr TranslatedKey screenshot() {
   return {KeyAction::kScreenshot, {}};
 }
+constexpr TranslatedKey hints() {
+  return {KeyAction::kHints, {}};
+}
 
 inline std::string describe(TranslatedKey k) {
   switch (k.action) {
@@ -67,6 +70,8 @@ inline std::string describe(TranslatedKey k) {
       return "fullscreen";
     case KeyAction::kScreenshot:
       return "screenshot";
+    case KeyAction::kHints:
+      return "hints";
     case KeyAction::kKey:
       break;
   }

@@ -160,6 +160,7 @@ bool parseKeyToken(std::string_view token, ScriptEvent& event, std::string& why)
                   {"'", token, "' would halt the PC until the next key; scripts cannot use it"});
     case KeyAction::kFullscreen:
     case KeyAction::kScreenshot:
+    case KeyAction::kHints:
       return fail(why, {"'", token, "' is the window's own key and never reaches the game"});
     case KeyAction::kNone:
       break;

@@ -1,0 +1,105 @@
+// The strip beside the picture: each screen's keys and the settings, and
+// what a click on it chooses.
+#include "platform/sdl/key_strip.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/base/framebuffer.h"
+#include "platform/sdl/window_layout.h"
+
+namespace quorvalent {
+namespace {
+
+KeyHints someHints() {
+  KeyHints hints;
+  hints[static_cast<int>(ScreenKind::kMenu)] = {{"1", "A", "one player against the wall"}};
+  hints[static_cast<int>(ScreenKind::kWallGame)] = {
+      {"6 / 4", "right / left", "move right / left, 6 pixels a frame, until stopped"},
+      {"Enter", "A or X", "hit: once the ball is level with the racket"}};
+  return hints;
+}
+
+std::string allText(const KeyStrip& strip) {
+  std::string text;
+  for (int row = 0; row < KeyStrip::kRows; ++row) {
+    text += strip.rowText(row);
+    text += '\n';
+  }
+  return text;
+}
+
+// Where a choice's label is, at 1x: its first cell's middle.
+std::pair<int, int> cellOf(const KeyStrip& strip, std::string_view label, int from_row) {
+  for (int row = from_row; row < KeyStrip::kRows; ++row) {
+    const std::size_t at = strip.rowText(row).find(label);
+    if (at != std::string_view::npos) return {static_cast<int>(at) * 8 + 4, row * 16 + 8};
+  }
+  return {-1, -1};
+}
+
+TEST(KeyStrip, ShowsTheScreensKeysTheirPadAndWhatTheyDo) {
+  KeyStrip strip;
+  strip.setHints(someHints());
+  EXPECT_TRUE(strip.hasHints());
+  strip.setScreen(ScreenKind::kWallGame);
+  const std::vector<uint8_t>& pixels = strip.take();
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kStripWidth) * kScreenHeight);
+  const std::string text = allText(strip);
+  EXPECT_NE(text.find("Keys: against the wall"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 6 / 4          move right / left, 6 pixels a"), std::string::npos) << text;
+  EXPECT_NE(text.find(" right / left   frame, until stopped"), std::string::npos) << text;
+  EXPECT_NE(text.find(" A or X"), std::string::npos) << text;
+  EXPECT_EQ(text.find("one player"), std::string::npos) << text;  // the menu's
+  EXPECT_FALSE(strip.changed());
+  // Another screen: drawn again, with its own keys.
+  strip.setScreen(ScreenKind::kMenu);
+  EXPECT_TRUE(strip.changed());
+  const std::vector<uint8_t> before = pixels;
+  EXPECT_NE(strip.take(), before);
+  EXPECT_NE(allText(strip).find("one player against the wall"), std::string::npos);
+  // Nothing but palette colours, and text drawn in them.
+  int lit = 0;
+  for (uint8_t p : strip.take()) {
+    EXPECT_LT(p, 16);
+    lit += p != kBlack;
+  }
+  EXPECT_GT(lit, 1000);
+}
+
+TEST(KeyStrip, AClickOnASettingChoosesIt) {
+  KeyStrip strip;
+  strip.setHints(someHints());
+  Settings settings;
+  settings.speed = 2;
+  strip.setSettings(settings);
+  strip.take();
+  using Kind = StripChoice::Kind;
+  const int settings_row = KeyStrip::kRows - 6;
+  struct Case {
+    const char* label;
+    StripChoice choice;
+  };
+  const Case cases[] = {
+      {"4", {Kind::kSpeed, 4}},
+      {"off", {Kind::kSound, 0}},
+      {"3x", {Kind::kScale, 3}},
+      {"fit", {Kind::kScale, 0}},
+      {"hide these keys", {Kind::kHideHints, 0}},
+  };
+  for (const Case& c : cases) {
+    const auto [x, y] = cellOf(strip, c.label, settings_row);
+    ASSERT_GE(x, 0) << c.label << "\n" << allText(strip);
+    EXPECT_EQ(strip.choiceAt(x, y), c.choice) << c.label;
+  }
+  EXPECT_EQ(strip.choiceAt(4, 8), StripChoice{});  // the title
+  // The setting in force is shown inverted: light grey under black text.
+  const auto [x, y] = cellOf(strip, "2 3 4", settings_row + 1);
+  ASSERT_GE(x, 0);
+  const std::vector<uint8_t>& pixels = strip.take();
+  EXPECT_EQ(pixels[static_cast<std::size_t>(y - 7) * kStripWidth + x - 4], kLightGray);
+}
+
+}  // namespace
+}  // namespace quorvalent

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/paced_backend.h"
+#include "platform/sdl/error_box.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/command_line.h"
 #include "program/program_run.h"
@@ -35,9 +36,17 @@ int main(int argc, char** argv) {
   }
   RunOptions options;
   options.closingScreen = line.closingScreen;
+  options.keepRunsIn = line.keepRunsIn;
   const auto backend = makeSdlBackend();
   backend->setWindowIdentity({kWindowClass, kWindowIconSize, iconArgb(kWindowIconSize)});
-  if (line.speed == kLowestSpeed) return runTennis(*backend, options);
   PacedBackend paced(*backend, line.speed);
-  return runTennis(paced, options);
+  const int status =
+      line.speed == kLowestSpeed ? runTennis(*backend, options) : runTennis(paced, options);
+  // Started from the desktop, nobody reads standard error: why the game
+  // did not start is shown where the player looks.
+  const std::string failure = backend->errorsBeforeWindow();
+  if (status != 0 && line.errorBox && !failure.empty() && !standardErrorIsTerminal()) {
+    showStartFailureBox(failure);
+  }
+  return status;
 }

@@ -17,8 +17,8 @@ ProgramRun::ProgramRun(Backend& backend, const RunOptions& options)
 
 int ProgramRun::run() {
   if (!keepRunsIn_.empty()) {
-    // The folder is made and entered before anything else, so a failure
-    // leaves no file behind.
+    // Entered before the log is made: tennis.dat, the kept runs and the
+    // PrintScreen pictures all go there.
     std::error_code error;
     std::filesystem::create_directories(keepRunsIn_, error);
     const char* what = "make";

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/paced_backend.h"
+#include "platform/sdl/error_box.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/settings_file.h"
 #include "program/command_line.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   }
   RunOptions options;
   options.closingScreen = line.closingScreen;
+  options.keepRunsIn = line.keepRunsIn;
   // The settings kept from the last run, under what the command line says.
   const std::string settingsFile = settingsPath();
   std::string error;
@@ -52,5 +54,12 @@ int main(int argc, char** argv) {
   // At speed 1 the paced clock is the real one, until the player picks another pace.
   PacedBackend paced(*backend, settings.speed);
   backend->onSpeedChosen([&paced](int speed) { paced.setSpeed(speed); });
-  return runTennis(paced, options);
+  const int status = runTennis(paced, options);
+  // Started from the desktop, nobody reads standard error: why the game
+  // did not start is shown where the player looks.
+  const std::string failure = backend->errorsBeforeWindow();
+  if (status != 0 && line.errorBox && !failure.empty() && !standardErrorIsTerminal()) {
+    showStartFailureBox(failure);
+  }
+  return status;
 }

@@ -65,6 +65,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
     }
     if (arg == "--closing-screen") {
       line.closingScreen = true;
+    } else if (arg == "--keep-runs" || arg.starts_with("--keep-runs=")) {
+      if (arg == "--keep-runs" && i + 1 == args.size())
+        return mistake("--keep-runs needs a folder");
+      line.keepRunsIn =
+          arg == "--keep-runs" ? args[++i] : arg.substr(std::string_view("--keep-runs=").size());
+      if (line.keepRunsIn.empty()) return mistake("--keep-runs needs a folder");
+    } else if (arg == "--error-box") {
+      line.errorBox = true;
     } else if (arg == "--speed" || arg.starts_with("--speed=")) {
       std::string_view value;
       if (arg == "--speed") {
@@ -88,7 +96,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
 
 std::string usageText() {
   return std::string(
-             "usage: quorvalent-tennis [--speed N] [--closing-screen]\n"
+             "usage: quorvalent-tennis [--speed N] [--closing-screen] [--keep-runs DIR] "
+             "[--error-box]\n"
              "  Quorvalent Tennis in a window, for one or two players at one keyboard;\n"
              "  the results go to tennis.dat in the current directory.\n"
              "\n"
@@ -97,6 +106,10 @@ std::string usageText() {
              "                    default) to 4 (a frame every eighth of a second)\n"
              "  --closing-screen  after Ctrl+Q the closing lines stay in the window\n"
              "                    until a key, a click, a pad's button or the window's close\n"
+             "  --keep-runs DIR   run in DIR (made if missing) and first keep the last\n"
+             "                    run's tennis.dat there as tennis-DATE-TIME.dat\n"
+             "  --error-box       a failure at the start is also shown in a message box\n"
+             "                    when standard error is not a terminal\n"
              "  --help            this text and the keys\n"
              "  --version         the game's version\n"
              "\n"

@@ -20,6 +20,12 @@ struct CommandLine {
   bool speedGiven = false;  // --speed was there: it beats a kept setting
   // The closing lines stay in the window until dismissed (RunOptions).
   bool closingScreen = false;
+  // --keep-runs DIR: the game runs in DIR, made if missing, and keeps the
+  // last run's tennis.dat there before it creates it afresh (RunOptions).
+  std::string keepRunsIn;
+  // --error-box: a failure that stops the start is also shown in a message
+  // box, for a start without a terminal.
+  bool errorBox = false;
   // For a mistake: one line for standard error, without its line end.
   std::string mistake;
 };

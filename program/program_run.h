@@ -15,6 +15,10 @@ struct RunOptions {
   // After leaving, the closing lines stay on the text screen in the window
   // until the player dismisses it (for a run without a terminal).
   bool closingScreen = false;
+  // When set, the run changes into this folder (made if missing) and keeps
+  // the last run's results log there before creating it afresh, so that
+  // every run's results stay.
+  std::string keepRunsIn{};
 };
 
 // The program on a backend, from start to exit: the one way the game, the
@@ -30,6 +34,9 @@ class ProgramRun {
 
   Platform platform;
   TennisProgram program;
+
+ private:
+  std::string keepRunsIn_;
 };
 
 // A whole run on a backend; the exit status.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +20,17 @@ class ResultsLog {
   ~ResultsLog() { close(); }
 
   // Creates the file empty (truncating an old one) and holds it for this run
-  // alone; false with the system's reason, or because another game holds it.
+  // alone; false with the system's reason, or because another game or
+  // another program holds it.
   bool create(const std::string& path, std::string& error);
+  // The same, but an old log that holds lines is first moved aside, under
+  // the lock the game holds, as tennis-DATE-TIME.dat beside it (the time of
+  // its last line; -2, -3 ... after a name already taken), so that no run
+  // is lost. A symbolic link's target is copied there and then emptied.
+  // When it cannot be kept the old log is left as it was, and false.
+  bool createKeepingLastRun(const std::string& path, std::string& error);
+  // For tests: runs after the old log was found worth keeping and before it moves.
+  std::function<void()> beforeKeeping;
   // One line plus CR LF at the end of the file, whole or not at all; false
   // with the system's reason.
   bool appendLine(std::string_view cp866, std::string& error);
@@ -27,8 +40,26 @@ class ResultsLog {
   bool isOpen() const { return fd_ >= 0; }
 
  private:
+  bool open(const std::string& path, bool keep, std::string& error);
+
   int fd_ = -1;
   bool regular_ = false;  // a plain file, which can be cut back
 };
+
+// The name an old log is kept under beside path: tennis.dat written last at
+// 15:56:42 on 20 December 2026 is tennis-2026-12-20-155642.dat, the second
+// of that second tennis-2026-12-20-155642-2.dat.
+inline std::filesystem::path keptRunPath(const std::filesystem::path& path, const std::tm& lastLine,
+                                         int n) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "-%Y-%m-%d-%H%M%S", &lastLine);
+  std::string name = path.stem().string() + stamp;
+  if (n > 1) {
+    name += '-';
+    name += std::to_string(n);
+  }
+  name += path.extension().string();
+  return path.parent_path() / name;
+}
 
 }  // namespace quorvalent

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
 
 #include "program/results_log.h"
 
@@ -48,50 +51,110 @@ std::wstring widened(const std::string& utf8) {
 
 }  // namespace
 
+namespace {
+
+// The local time of the file's last write, as the kept name gives it.
+std::tm lastWriteTime(HANDLE file) {
+  std::tm time{};
+  FILETIME written{};
+  FILETIME local{};
+  SYSTEMTIME parts{};
+  if (GetFileTime(file, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
+      FileTimeToSystemTime(&local, &parts)) {
+    time.tm_year = parts.wYear - 1900;
+    time.tm_mon = parts.wMonth - 1;
+    time.tm_mday = parts.wDay;
+    time.tm_hour = parts.wHour;
+    time.tm_min = parts.wMinute;
+    time.tm_sec = parts.wSecond;
+  }
+  return time;
+}
+
+// Moves the file at path to a name of its own beside it, never over a file
+// that is there; the system's reason when it cannot.
+bool moveUnderNewName(const std::string& path, const std::tm& lastLine, std::string& error) {
+  constexpr int kNames = 10000;
+  const std::wstring from = widened(path);
+  for (int n = 1; n <= kNames; ++n) {
+    const std::wstring kept = widened(keptRunPath(path, lastLine, n).string());
+    // Without MOVEFILE_REPLACE_EXISTING a name another run took meanwhile is refused.
+    if (MoveFileExW(from.c_str(), kept.c_str(), 0)) return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
+    error = reason(code);
+    return false;
+  }
+  error = "every name up to -" + std::to_string(kNames) + " is taken";
+  return false;
+}
+
+}  // namespace
+
 bool ResultsLog::create(const std::string& path, std::string& error) {
+  return open(path, false, error);
+}
+
+bool ResultsLog::createKeepingLastRun(const std::string& path, std::string& error) {
+  return open(path, true, error);
+}
+
+bool ResultsLog::open(const std::string& path, bool keep, std::string& error) {
   close();
   const std::wstring name = widened(path);
-  // Windows refuses to write a read-only file; Wine run as root would not.
-  const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    error = reason(ERROR_ACCESS_DENIED);
+  // The last run's file once moved aside: held until the new one is, so that
+  // a start meanwhile finds one of the two held.
+  HANDLE lastRun = INVALID_HANDLE_VALUE;
+  auto fail = [&](HANDLE file, std::string why) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (lastRun != INVALID_HANDLE_VALUE) CloseHandle(lastRun);
+    error = std::move(why);
     return false;
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // Windows refuses to write a read-only file; Wine run as root would not.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return fail(INVALID_HANDLE_VALUE, reason(ERROR_ACCESS_DENIED));
+    }
+    // Others may read the log as it grows, but not write it: a second game
+    // opening it is refused with a sharing violation before it could empty
+    // it. Sharing deletion lets this game move its own last run aside.
+    const HANDLE file =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      return fail(file, code == ERROR_SHARING_VIOLATION
+                            ? "it is in use by another game running in this directory"
+                            : reason(code));
+    }
+    // NUL, CON and the other device names open as devices, never as a log.
+    if (GetFileType(file) != FILE_TYPE_DISK) return fail(file, "it is a device, not a file");
+    LARGE_INTEGER size{};
+    if (keep && attempt == 0 && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+      if (beforeKeeping) beforeKeeping();
+      std::string why;
+      if (!moveUnderNewName(path, lastWriteTime(file), why)) {
+        return fail(file,
+                    "its last run's lines cannot be kept (" + why + "), so it is left as it was");
+      }
+      lastRun = file;
+      continue;  // to the new, empty file of that name
+    }
+    if (!SetEndOfFile(file)) return fail(file, reason(GetLastError()));
+    // The C runtime's descriptor, opened for appending: each line goes at the
+    // end of the file as it is then.
+    const int fd =
+        _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_APPEND | _O_BINARY);
+    if (fd < 0) return fail(file, std::strerror(errno));
+    if (lastRun != INVALID_HANDLE_VALUE) CloseHandle(lastRun);
+    fd_ = fd;
+    regular_ = true;
+    return true;
   }
-  // Others may read the log as it grows, but not write it: a second game
-  // opening it is refused with a sharing violation before it could empty it.
-  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    error = code == ERROR_SHARING_VIOLATION
-                ? "it is in use by another game running in this directory"
-                : reason(code);
-    return false;
-  }
-  // NUL, CON and the other device names open as devices, never as a log.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    error = "it is a device, not a file";
-    return false;
-  }
-  if (!SetEndOfFile(file)) {
-    error = reason(GetLastError());
-    CloseHandle(file);
-    return false;
-  }
-  // The C runtime's descriptor, opened for appending: each line goes at the
-  // end of the file as it is then.
-  const int fd =
-      _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_APPEND | _O_BINARY);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    CloseHandle(file);
-    return false;
-  }
-  fd_ = fd;
-  regular_ = true;
-  return true;
+  return fail(INVALID_HANDLE_VALUE, "it was moved or replaced while the game took it");
 }
 
 bool ResultsLog::appendLine(std::string_view cp866, std::string& error) {

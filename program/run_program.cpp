@@ -55,7 +55,9 @@ void TennisProgram::RunProgram() {
 
   // Without a log there is nothing to keep the results in: stop before any screen.
   std::string error;
-  if (!state.resultsLog->create(resultsLogPath, error)) {
+  const bool created = keepLastRun ? resultsLog_.createKeepingLastRun(resultsLogPath, error)
+                                   : state.resultsLog->create(resultsLogPath, error);
+  if (!created) {
     reportLogFailure(platform, resultsLogPath, "cannot create", error);
     exitStatus_ = 1;
     return;

@@ -17,6 +17,8 @@ class TennisProgram : public Tennis {
 
   // Where the results log is created (the current directory unless a tool says otherwise).
   std::string resultsLogPath = "tennis.dat";
+  // The last run's log, if it holds lines, is kept beside it before the new one is created.
+  bool keepLastRun = false;
 
   void RunProgram();
   void ShowMenu();

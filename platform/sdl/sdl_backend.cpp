@@ -106,6 +106,7 @@ class SdlBackendImpl final : public SdlBackend {
   void writeConsole(std::string_view utf8) override;
   void writeError(std::string_view utf8) override;
   std::string consoleFailure() const override { return consoleFailure_; }
+  std::string errorsBeforeWindow() const override { return errorsBeforeWindow_; }
 
   PresentCounts presentCounts() const override { return screen_.counts(); }
   uint64_t timeouts() const override { return timeouts_; }
@@ -156,6 +157,8 @@ class SdlBackendImpl final : public SdlBackend {
   SdlKeyboard keyboard_{gate_};
   SdlSpeaker speaker_;
   std::string consoleFailure_;  // the first write to standard output that failed
+  bool windowShown_ = false;
+  std::string errorsBeforeWindow_;
   WindowIdentity identity_;
   bool x11_ = false;          // the window is on an X server
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
@@ -214,6 +217,7 @@ bool SdlBackendImpl::openScreen(std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  windowShown_ = true;
   const int side = identity_.iconSize;
   if (side > 0 && identity_.iconArgb.size() == static_cast<std::size_t>(side) * side) {
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -551,6 +555,7 @@ void SdlBackendImpl::writeConsole(std::string_view utf8) {
 }
 
 void SdlBackendImpl::writeError(std::string_view utf8) {
+  if (!windowShown_) errorsBeforeWindow_ += utf8;
   writeText(stderr, utf8);
 }
 

@@ -37,6 +37,10 @@ class SdlBackend : public RealClockBackend {
   // Called when the player picks another pace in the window.
   virtual void onSpeedChosen(std::function<void(int)> listener) = 0;
 
+  // What went to standard error before the window first opened: why the
+  // game could not start, if it did not.
+  virtual std::string errorsBeforeWindow() const = 0;
+
   // For tests and the benchmark.
   virtual PresentCounts presentCounts() const = 0;
   // Blocking waits that ended at their time limit rather than with an event.

@@ -312,6 +312,12 @@ var QuorvalentWeb = (() => {
     runtimeReady = true;
   };
   Module['onAbort'] = (what) => {
+    // Before the program ran, its WebAssembly of this page's build was not to be had.
+    if (!runtimeReady && typeof qtNotThisBuild === 'function') {
+      finished = true;
+      qtNotThisBuild('its WebAssembly did not load: ' + what);
+      return;
+    }
     finished = true;
     write(2, 'The game stopped: ' + what + '\n');
     closeScreen();

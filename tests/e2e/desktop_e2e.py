@@ -211,7 +211,7 @@ def case_speed(args):
 
 
 def desktop_entry_class():
-    path = os.path.join(SOURCE_DIR, "packaging", "org.quorvalent.Tennis.desktop")
+    path = os.path.join(SOURCE_DIR, "packaging", "org.quorvalent.Tennis.desktop.in")
     with open(path, encoding="utf-8") as f:
         entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
     return entry.get("StartupWMClass")

@@ -339,10 +339,14 @@ def case_record(args):
     tennis.dat, console and last frame (the one Pause held)."""
     case = Case(args)
     keys_path = os.path.join(case.work, "recorded.keys")
+    # An old script in the way: --force puts the new one in its place once
+    # the recording has begun.
+    with open(keys_path, "w", encoding="utf-8") as f:
+        f.write("# an old script\n0 Ctrl+Q\n")
     audio = new_audio(case)
     with XServer() as x:
         game = Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
-                            args=[keys_path])
+                            args=["--force", keys_path])
         try:
             line, _ = two_player_game_to_menu(case, game, audio)
             start_wall_game(game)
@@ -361,6 +365,9 @@ def case_record(args):
         recorded = f.read()
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
     case.check(len(seeds) == 1, f"the script names {len(seeds)} seeds, expected 1")
+    left = [n for n in os.listdir(case.work) if ".recording-" in n]
+    case.check("an old script" not in recorded and not left,
+               f"the old script was not replaced, or its replacement is left beside it: {left}")
     if case.problems:
         case.finish()
     out, frames = case.replays.file("recorded", keys_path, int(seeds[0]))

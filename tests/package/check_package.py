@@ -120,8 +120,10 @@ def main():
             entry = dict(line.rstrip("\n").split("=", 1) for line in open(desktop, encoding="utf-8")
                          if "=" in line)
             program = entry.get("Exec", "").split()[0] if entry.get("Exec") else ""
-            c.check(os.access(path("usr/games/" + program), os.X_OK),
-                    f"the desktop entry's Exec ({program}) is in /usr/games")
+            c.check(program == "/usr/games/quorvalent-tennis-launcher"
+                    and os.access(path(program.lstrip("/")), os.X_OK),
+                    f"the desktop entry's Exec ({program}) is the launcher in /usr/games, "
+                    f"by its path")
             c.check(entry.get("Icon") == APP_ID, "the desktop entry's Icon is the icons' name")
 
         metainfo = path(f"usr/share/metainfo/{APP_ID}.metainfo.xml")

@@ -79,6 +79,8 @@ const Mistake kMistakes[] = {
     {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xd0\x9f"},
      "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
     {{"--bogus", "--help"}, "unknown option --bogus"},
+    {{"--keep-runs"}, "--keep-runs needs a folder"},
+    {{"--keep-runs="}, "--keep-runs needs a folder"},
 };
 
 TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
@@ -91,9 +93,23 @@ TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
   }
 }
 
+// The launcher's options: the folder as given (the last one wins), and the
+// box; without them, neither.
+TEST(CommandLine, ReadsTheLaunchersOptions) {
+  EXPECT_EQ(parse({}).keepRunsIn, "");
+  EXPECT_FALSE(parse({}).errorBox);
+  const CommandLine line = parse({"--keep-runs", "/a b/runs", "--error-box", "--speed", "2"});
+  EXPECT_EQ(line.action, Action::kPlay);
+  EXPECT_EQ(line.keepRunsIn, "/a b/runs");
+  EXPECT_TRUE(line.errorBox);
+  EXPECT_EQ(line.speed, 2);
+  EXPECT_EQ(parse({"--keep-runs", "first", "--keep-runs=--second"}).keepRunsIn, "--second");
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheVersion) {
   const std::string usage = usageText();
-  for (const char* option : {"--speed N", "--closing-screen", "--help", "--version"}) {
+  for (const char* option :
+       {"--speed N", "--closing-screen", "--keep-runs DIR", "--error-box", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(), "Quorvalent Tennis " QT_VERSION "\n");

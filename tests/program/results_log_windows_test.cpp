@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "program/results_log.h"
 #include "tests/program/program_fixture.h"
@@ -46,6 +47,58 @@ TEST(ResultsLogWindows, ASecondGameIsRefusedAndTheFirstKeepsEveryLine) {
   first.close();
   EXPECT_EQ(readFile(path), "one\r\ntwo\r\n");
   EXPECT_TRUE(second.create(path, error)) << error;
+}
+
+// The last run is moved aside before the new log is made: kept once, under
+// a name of its own, whatever names the same second already took.
+TEST(ResultsLogWindows, TheLastRunIsKeptUnderAFreeName) {
+  test_support::ScratchDir dir("log");
+  const test_support::WorkingDirectory here(dir.path());
+  writeFile("tennis.dat", "last\r\n");
+  ResultsLog log;
+  std::string error;
+  ASSERT_TRUE(log.createKeepingLastRun("tennis.dat", error)) << error;
+  log.close();
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    if (entry.path().filename() != "tennis.dat") kept.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFile(kept[0]), "last\r\n");
+  EXPECT_EQ(readFile("tennis.dat"), "");
+  // The same second's name taken: the next one, and the first left alone.
+  writeFile("tennis.dat", "again\r\n");
+  const HANDLE file = CreateFileW(L"tennis.dat", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const HANDLE first = CreateFileW(fs::path(kept[0]).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  FILETIME written{};
+  GetFileTime(first, nullptr, nullptr, &written);
+  CloseHandle(first);
+  SetFileTime(file, nullptr, nullptr, &written);
+  CloseHandle(file);
+  ASSERT_TRUE(log.createKeepingLastRun("tennis.dat", error)) << error;
+  log.close();
+  const std::string second = kept[0].substr(0, kept[0].size() - 4) + "-2.dat";
+  EXPECT_EQ(readFile(kept[0]), "last\r\n");
+  EXPECT_EQ(readFile(second), "again\r\n");
+}
+
+TEST(ResultsLogWindows, ALogInUseIsNeitherKeptNorEmptied) {
+  test_support::ScratchDir dir("log");
+  const std::string path = (dir / "tennis.dat").string();
+  ResultsLog first;
+  ResultsLog second;
+  std::string error;
+  ASSERT_TRUE(first.create(path, error)) << error;
+  ASSERT_TRUE(first.appendLine("one", error)) << error;
+  EXPECT_FALSE(second.createKeepingLastRun(path, error));
+  EXPECT_EQ(error, "it is in use by another game running in this directory");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+  ASSERT_TRUE(first.appendLine("two", error)) << error;
+  first.close();
+  EXPECT_EQ(readFile(path), "one\r\ntwo\r\n");
 }
 
 // Each fails with a reason, and the run stops before any screen.

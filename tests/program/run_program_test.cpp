@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "tests/program/program_fixture.h"
 
 namespace quorvalent::testing {
@@ -318,6 +323,63 @@ TEST_F(ProgramTest, RunTennisReturnsTheStatusAnEndedRunCarries) {
   fresh.failScreen("no display");
   test_support::WorkingDirectory in(scratch.path());
   EXPECT_EQ(runTennis(fresh), kExitGraphicsError);
+}
+
+// --- every run kept (--keep-runs) ---
+
+// One run in the folder, Ann winning a wall game at 3 : score1.
+int runInFolder(const std::filesystem::path& folder, int16_t score1) {
+  HeadlessBackend backend;
+  ProgramRun run(backend, {.keepRunsIn = folder.string()});
+  RunWatcher watcher(run.program);
+  run.platform.setObserver(&watcher);
+  int64_t t_ms = 0;
+  auto key = [&](uint8_t byte) { backend.scheduleKey(t_ms += 100, characterKey(byte)); };
+  for (const char c : std::string_view("  Ann\rBob\r1")) {
+    key(c == '\r' ? kEnterKey : static_cast<uint8_t>(c));
+  }
+  t_ms += 1000;
+  key(kEscapeKey);
+  watcher.rig({kEscapeKey, 3, score1});
+  t_ms += 1000;
+  key(kCtrlQKey);
+  const int status = run.run();
+  run.platform.setObserver(nullptr);
+  return status;
+}
+
+// The run goes into a folder made for it, where each start keeps the last
+// run's lines beside the new log; the directory it was started in gets nothing.
+TEST(KeepRuns, EachRunIsInTheFolderAndTheLastOneIsKept) {
+  test_support::ScratchDir scratch("keep-runs");
+  const test_support::WorkingDirectory here(scratch.path());
+  const std::filesystem::path folder = scratch / "data" / "quorvalent-tennis";
+  ASSERT_EQ(runInFolder(folder, 5), 0);
+  EXPECT_EQ(test_support::readFile(folder / "tennis.dat"), logLine("Ann", "3", "5"));
+  ASSERT_EQ(runInFolder(folder, 7), 0);
+  EXPECT_EQ(test_support::readFile(folder / "tennis.dat"), logLine("Ann", "3", "7"));
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != "tennis.dat") {
+      kept.push_back(test_support::readFile(entry.path()));
+      EXPECT_TRUE(entry.path().filename().string().starts_with("tennis-"));
+    }
+  }
+  EXPECT_EQ(kept, std::vector<std::string>{logLine("Ann", "3", "5")});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
+}
+
+// A folder that cannot be made stops the run before anything else.
+TEST(KeepRuns, AFolderThatCannotBeMadeStopsTheRun) {
+  test_support::ScratchDir scratch("keep-runs-blocked");
+  const test_support::WorkingDirectory here(scratch.path());
+  test_support::writeFile(scratch / "a file", "x");
+  HeadlessBackend backend;
+  ProgramRun run(backend, {.keepRunsIn = (scratch / "a file" / "runs").string()});
+  EXPECT_EQ(run.run(), 1);
+  EXPECT_NE(backend.errors().find("cannot make the folder"), std::string::npos) << backend.errors();
+  EXPECT_FALSE(backend.screenOpen());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
 }
 
 }  // namespace

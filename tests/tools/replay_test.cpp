@@ -125,15 +125,77 @@ TEST(Replay, WritesAPngAtEveryDelayAndEveryWaitForAKey) {
   EXPECT_EQ(std::vector<std::string>(waitTimes.begin(), waitTimes.begin() + 4), expectedWaits);
 }
 
-TEST(Replay, FramesOfAnEarlierRunInTheSameDirectoryAreReplaced) {
+// An earlier run's frames go, and only they: pictures of other names stay,
+// and a link to a folder elsewhere is neither followed nor written through.
+TEST(Replay, FramesOfAnEarlierRunAreReplacedAndNothingElse) {
   ScratchDir scratch("old-frames");
-  fs::create_directories(scratch.path() / "frames");
-  writeFile(scratch.path() / "frames" / "999999-1.png", "old");
+  const fs::path frames = scratch.path() / "frames";
+  fs::create_directories(frames / "000003-1.png");  // a folder, whatever its name
+  const std::vector<std::string> ours = {"999999-1.png", "000002-10-wait.png", "1234567-5.png",
+                                         "at-500.png"};
+  const std::vector<std::string> theirs = {"photo.png", "12-3.png",     "000001-5.png.txt",
+                                           "at-x.png",  "000001-.png",  "000001-5-wait2.png",
+                                           "at-.png",   "000001-5.PNG", "a000001-5.png"};
+  for (const auto& name : ours) writeFile(frames / name, "old");
+  for (const auto& name : theirs) writeFile(frames / name, "theirs");
+  ScratchDir elsewhere("pictures");
+  writeFile(elsewhere / "000001-0.png", "a photo");
+  fs::create_symlink(elsewhere / "000001-0.png", frames / "000004-0.png");  // ours: the link goes
   ReplayOptions options;
   options.frames = true;
   options.outDir = scratch.path();
-  runReplay(events(std::string(kToMenu) + "400 Ctrl+Q\n"), options);
-  EXPECT_FALSE(fs::exists(scratch.path() / "frames" / "999999-1.png"));
+  const ReplayResult result = runReplay(events(std::string(kToMenu) + "400 Ctrl+Q\n"), options);
+  EXPECT_EQ(result.oldFramesRemoved, ours.size() + 1);
+  for (const auto& name : ours) EXPECT_FALSE(fs::exists(frames / name)) << name;
+  for (const auto& name : theirs) EXPECT_EQ(readFile(frames / name), "theirs") << name;
+  EXPECT_TRUE(fs::is_directory(frames / "000003-1.png"));
+  EXPECT_EQ(readFile(elsewhere / "000001-0.png"), "a photo");
+  const std::set<std::string> now = filesUnder(frames);
+  EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&theirs](const std::string& name) {
+    return name.starts_with("000001-") && std::count(theirs.begin(), theirs.end(), name) == 0;
+  })) << "this run's first frame";
+}
+
+TEST(Replay, AFramesFolderThatLinksOutOfTheOutputIsRefused) {
+  ScratchDir scratch("linked-frames");
+  ScratchDir pictures("pictures");
+  writeFile(pictures / "000001-0.png", "a photo");
+  fs::create_symlink(pictures.path(), scratch / "frames");
+  for (const bool everyFrame : {true, false}) {
+    ReplayOptions options;
+    options.frames = everyFrame;
+    if (!everyFrame) options.framesAt = {0};
+    options.outDir = scratch.path();
+    try {
+      runReplay(events(std::string(kToMenu) + "400 Ctrl+Q\n"), options);
+      ADD_FAILURE() << "the replay ran through the link";
+    } catch (const ReplayError& error) {
+      EXPECT_NE(std::string(error.what()).find("is a symbolic link out of the output folder"),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(filesUnder(pictures.path()), std::set<std::string>{"000001-0.png"});
+    EXPECT_EQ(readFile(pictures / "000001-0.png"), "a photo");
+  }
+  // A link to a folder inside the output is the output's own.
+  fs::remove(scratch / "frames");
+  fs::create_directory(scratch / "mine");
+  fs::create_symlink("mine", scratch / "frames");
+  ReplayOptions options;
+  options.frames = true;
+  options.outDir = scratch.path();
+  EXPECT_NO_THROW(runReplay(events(std::string(kToMenu) + "400 Ctrl+Q\n"), options));
+  EXPECT_FALSE(filesUnder(scratch / "mine").empty());
+}
+
+TEST(Replay, FrameNamesAreTheReplaysOwn) {
+  for (const char* name : {"000001-0.png", "000001-0-wait.png", "1000000-99.png", "at-0.png"}) {
+    EXPECT_TRUE(isFrameName(name)) << name;
+  }
+  for (const char* name : {"00001-0.png", "000001-0", "000001-0-wait", "at-1.png.png", "x.png",
+                           "000001--1.png", "000001-0-wait-wait.png", ""}) {
+    EXPECT_FALSE(isFrameName(name)) << name;
+  }
 }
 
 // The time of every delay in the trace, in order.

@@ -402,16 +402,60 @@ const Refusal kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Tools, RecorderRefuses, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(RecorderOutput, ForceReplacesAFileThatExists) {
+// --force replaces the script only once the recording has begun: a game
+// that cannot open its window leaves it as it was, and nothing beside it.
+TEST(RecorderOutput, ForceLeavesTheOldScriptWhenTheGameDoesNotStart) {
   if (kRecord.empty()) GTEST_SKIP() << "no recorder in this build";
   ScratchDir scratch("force");
   writeFile(scratch / "taken.keys", "0 Ctrl+Q\n");
-  // No display: the game cannot open its window, after the script is begun.
-  const Ran ran = run(scratch.path(), kRecord, {"--force", "taken.keys"});
-  EXPECT_EQ(ran.status, 1) << ran.err;
-  const std::string script = readFile(scratch / "taken.keys");
-  EXPECT_EQ(script.substr(0, 27), "# quorvalent-record: the ke") << script;
-  EXPECT_EQ(script.find("Ctrl+Q"), std::string::npos) << script;
+  fs::create_directory(scratch / "runs");
+  fs::create_symlink("../taken.keys", scratch / "runs" / "link.keys");
+  const struct {
+    const char* label;
+    fs::path dir;
+    std::string script;
+    std::string before;
+  } cases[] = {
+      {"no display", scratch.path(), "taken.keys", ""},
+      {"tennis.dat a directory", scratch.path(), "taken.keys",
+       "rm -f tennis.dat && mkdir tennis.dat &&"},
+      {"through a link", scratch / "runs", "link.keys", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::string> before = namesIn(c.dir);
+    const Ran ran = run(c.dir, kRecord, {"--force", c.script}, c.before);
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_NE(ran.err.find("quorvalent-record: " + c.script +
+                           " is left as it was: the game did not start\n"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_EQ(readFile(scratch / "taken.keys"), "0 Ctrl+Q\n");
+    std::vector<std::string> after = namesIn(c.dir);
+    std::erase(after, "tennis.dat");
+    std::vector<std::string> expected = before;
+    std::erase(expected, "tennis.dat");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(namesIn(scratch.path()).size(), 2u + (fs::exists(scratch / "tennis.dat") ? 1 : 0));
+  }
+}
+
+// --frames says how many of an earlier run's frames it removed, and where.
+TEST(ReplayOutput, SaysWhichFramesItRemoved) {
+  ScratchDir scratch("frames-said");
+  writeFile(scratch / "s.keys", kQuit);
+  fs::create_directories(scratch / "out" / "frames");
+  writeFile(scratch / "out" / "frames" / "000001-0.png", "old");
+  writeFile(scratch / "out" / "frames" / "at-7.png", "old");
+  writeFile(scratch / "out" / "frames" / "holiday.png", "theirs");
+  const Ran ran =
+      run(scratch.path(), kReplay, {"s.keys", "--out", "out", "--seed", "1", "--frames"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "quorvalent-replay: removed the 2 frames of an earlier run from out/frames\n");
+  EXPECT_EQ(readFile(scratch / "out" / "frames" / "holiday.png"), "theirs");
+  // Nothing removed, nothing said.
+  EXPECT_EQ(run(scratch.path(), kReplay, {"s.keys", "--out", "new", "--seed", "1", "--frames"}).err,
+            "");
 }
 
 // Frames for as long as nothing ends the game stop at their bound.

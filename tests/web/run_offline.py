@@ -100,17 +100,17 @@ def check(args):
             f.write(index.replace(game_build, "fedcba9876543210"))
         sw_js = case.read(sw_path, "r")
         with open(sw_path, "w") as f:
-            f.write(sw_js.replace(first_hash, "0123456789abcdef"))
+            f.write(sw_js.replace(first_hash, "0123456789abcdef")
+                    .replace(game_build, "fedcba9876543210"))
         site = Site(root, port)
         driver.get(case.url)
         plays(case, "of the new build")
         build = driver.execute_script("return window.qtBuild")
         case.check(build == "next", f"the visit after a new build plays the old one ({build})")
-        # (The new service worker fetches its own copy besides, without the build.)
-        fetched = [path for path, _ in site.requests
-                   if path.startswith("/tennis/game.") and "?" in path]
-        case.check(fetched == ["/tennis/game.js?build=fedcba9876543210",
-                               "/tennis/game.wasm?build=fedcba9876543210"],
+        # (The new service worker fetches its own copy besides, by the same names.)
+        fetched = [path for path, _ in site.requests if path.startswith("/tennis/game.")]
+        case.check(set(fetched) == {"/tennis/game.js?build=fedcba9876543210",
+                                    "/tennis/game.wasm?build=fedcba9876543210"},
                    f"the new build's program was fetched as {fetched}")
         expected = sorted([other_cache, cache("0123456789abcdef")])
         wait_for(lambda: sorted(driver.execute_async_script(CACHES)) == expected,

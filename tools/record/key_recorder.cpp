@@ -1,6 +1,7 @@
 #include "tools/record/key_recorder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvalent::record {
 
@@ -81,6 +82,7 @@ void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSin
 }
 
 void KeyRecorder::handOn(InputSink& sink) {
+  if (!held_.empty() && beforeFirstInput) std::exchange(beforeFirstInput, nullptr)();
   std::vector<replay::ScriptEvent> line;
   for (std::size_t i = 0; i < held_.size(); ++i) {
     const replay::ScriptEvent& event = held_[i].event;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ class KeyRecorder final : public Backend {
   // Writes each line to out as soon as it is known, flushed.
   KeyRecorder(Backend& real, std::ostream& out);
 
-  bool openScreen(std::string& error) override { return real_.openScreen(error); }
+  bool openScreen(std::string& error) override {
+    const bool opened = real_.openScreen(error);
+    if (opened) screenOpened_ = true;
+    return opened;
+  }
   void closeScreen() override { real_.closeScreen(); }
   int64_t nowMs() override { return now_ms_; }
   void poll(const FrameBuffer& fb, InputSink& sink) override;
@@ -41,6 +46,11 @@ class KeyRecorder final : public Backend {
   void writeConsole(std::string_view utf8) override { real_.writeConsole(utf8); }
   void writeError(std::string_view utf8) override { real_.writeError(utf8); }
   std::string consoleFailure() const override { return real_.consoleFailure(); }
+
+  // Called once, just before the first input is written down.
+  std::function<void()> beforeFirstInput;
+  // The game's window opened: the recording has begun.
+  bool screenOpened() const { return screenOpened_; }
 
  private:
   // Takes what the real backend delivers, with the real time it came at.
@@ -75,6 +85,7 @@ class KeyRecorder final : public Backend {
   int64_t now_ms_ = 0;
   std::vector<Held> held_;
   bool screenLost_ = false;
+  bool screenOpened_ = false;
   std::string lostReason_;
 };
 

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -96,22 +99,68 @@ int main(int argc, char** argv) {
   }
 
   // A file that exists is replaced (--force) or, a device or a pipe, written
-  // as it is; a new one is made only if it is still not there.
+  // as it is; a new one is made only if it is still not there. One replaced
+  // is written beside it first, and takes its place only once the recording
+  // has begun: a game that does not start leaves it as it was.
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  const int flags =
-      exists ? (S_ISREG(st.st_mode) ? O_TRUNC : 0) : (force ? O_CREAT | O_TRUNC : O_CREAT | O_EXCL);
+  const bool replacing = exists && S_ISREG(st.st_mode);
+  std::string writing = path;
+  std::string replaced = path;
+  if (replacing) {
+    std::error_code ec;
+    replaced = std::filesystem::canonical(path, ec).string();  // a link's target
+    if (ec) replaced = path;
+    const std::filesystem::path target(replaced);
+    // Built by appending: GCC 12 warns wrongly about chains of operator+.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".recording";
+    writing = (target.parent_path() / name).string();
+  }
+  if (replacing) {
+    // A name of its own beside it: another recorder may be at work there.
+    const std::string stem = writing;
+    int fd = -1;
+    for (int n = 1; n <= 1000 && fd < 0; ++n) {
+      writing = stem + "-" + std::to_string(n);
+      fd = ::open(writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      say("cannot create " + writing + ": " + std::strerror(errno));
+      return kToolError;
+    }
+    ::close(fd);
+    std::error_code ec;
+    std::filesystem::permissions(writing, std::filesystem::status(replaced, ec).permissions(), ec);
+  }
   OutputFile out(OutputFile::Pieces::kWholeFlushes);
-  if (!out.open(path, flags)) {
-    say("cannot create " + path + ": " + out.reason());
+  if (!out.open(writing, replacing ? O_TRUNC : exists ? 0 : O_CREAT | O_EXCL)) {
+    say("cannot create " + writing + ": " + out.reason());
+    if (replacing) ::unlink(writing.c_str());
     return kToolError;
   }
+  // Once the recording has begun the script in the making is the one.
+  bool placed = !replacing;
+  std::string placeError;
+  auto place = [&] {
+    if (placed) return;
+    placed = true;
+    std::error_code ec;
+    std::filesystem::rename(writing, replaced, ec);
+    if (ec) placeError = ec.message();
+  };
+  auto forget = [&] {
+    if (!placed) ::unlink(writing.c_str());
+  };
   // A script that cannot be begun is not worth a game.
   out << "# quorvalent-record: the keys the game was given, in virtual milliseconds\n"
       << std::flush;
   if (!out) {
     say("cannot write " + path + ": " + out.reason());
     out.close();
+    forget();
     if (!exists) ::unlink(path.c_str());
     return kToolError;
   }
@@ -120,11 +169,23 @@ int main(int argc, char** argv) {
   // Beneath the recorder, so that the script keeps the game's own times.
   quorvalent::PacedBackend paced(*backend, speed);
   quorvalent::record::KeyRecorder recorder(paced, out);
+#ifndef _WIN32
+  recorder.beforeFirstInput = place;  // Windows renames no file that is open
+#endif
   const int status = quorvalent::runTennis(recorder);
+  const bool closed = out.close();
+  if (recorder.screenOpened()) place();
+  if (!placed) say(path + " is left as it was: the game did not start");
+  forget();
 
-  if (!out.close()) {
+  if (!closed) {
     say("cannot write " + path + ": " + out.reason() +
         "; it holds the keys that came before, in whole lines");
+    return kToolError;
+  }
+  if (!placeError.empty()) {
+    say("cannot put the script in place of " + path + ": " + placeError + "; it was not kept");
+    ::unlink(writing.c_str());
     return kToolError;
   }
   return status;

@@ -45,7 +45,9 @@ constexpr const char* kUsage =
     "  Runs the game headless with the keys of SCRIPT (- for standard input),\n"
     "  in DIR as its current directory, and writes DIR/trace.jsonl,\n"
     "  DIR/console.txt, DIR/errors.txt, DIR/tennis.dat and, with --frames,\n"
-    "  DIR/frames/NNNNNN-T.png; with --frame-at T, DIR/frames/at-T.png, the\n"
+    "  DIR/frames/NNNNNN-T.png (an earlier run's files of those names and of\n"
+    "  at-T.png are removed first, and said; DIR/frames may not be a link out\n"
+    "  of DIR); with --frame-at T, DIR/frames/at-T.png, the\n"
     "  screen at virtual time T ms. Exits with the game's exit status, or 3\n"
     "  when the script has run out (a game left running stops MS ms after the\n"
     "  last key, one hour unless given), or 2 on a failure of the tool's own\n"
@@ -247,6 +249,10 @@ int main(int argc, char** argv) {
           text.reset();
         },
         options);
+    if (result.oldFramesRemoved > 0) {
+      say("removed the " + std::to_string(result.oldFramesRemoved) +
+          " frames of an earlier run from " + (fs::path(args.outDir) / "frames").string());
+    }
     std::cerr << result.errors;
     return result.exitStatus;
   } catch (const ReplayError& error) {

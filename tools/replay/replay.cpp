@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 
 #include "platform/facade/platform.h"
@@ -34,15 +36,50 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   if (!out.close()) throw ReplayError("cannot write " + path.string() + ": " + out.reason());
 }
 
-// Frames left by an earlier run into the same directory would mix with ours.
-void removeOldFrames(const fs::path& dir) {
+// The folder the frames go to: inside the output folder, never through a
+// link out of it (into a folder of pictures that are not ours).
+void checkFramesFolder(const fs::path& outDir, const fs::path& dir) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (entry.path().extension() == ".png") fs::remove(entry.path(), ec);
+  if (!fs::is_symlink(dir, ec)) return;
+  const fs::path out = fs::canonical(outDir, ec);
+  const fs::path target = fs::canonical(dir, ec);
+  const auto [end, rest] = std::mismatch(out.begin(), out.end(), target.begin(), target.end());
+  if (ec || end != out.end() || rest == target.end()) {
+    throw ReplayError(dir.string() +
+                      " is a symbolic link out of the output folder: the frames go only into a "
+                      "folder of its own");
   }
 }
 
+// Frames left by an earlier run into the same directory would mix with
+// ours: the files of our own names go, and nothing else. How many went.
+std::size_t removeOldFrames(const fs::path& dir) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const auto type = entry.symlink_status(ec).type();
+    if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
+    if (isFrameName(entry.path().filename().string()) && fs::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace
+
+bool isFrameName(std::string_view name) {
+  auto digits = [&name](std::size_t at, std::size_t least) {
+    std::size_t end = at;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    return end - at >= least ? end : std::string_view::npos;
+  };
+  if (!name.ends_with(".png")) return false;
+  name.remove_suffix(4);
+  if (name.starts_with("at-")) return digits(3, 1) == name.size();
+  if (name.ends_with("-wait")) name.remove_suffix(5);
+  const std::size_t number = digits(0, 6);
+  return number != std::string_view::npos && number < name.size() && name[number] == '-' &&
+         digits(number + 1, 1) == name.size();
+}
 
 void schedule(HeadlessBackend& backend, const ScriptEvent& event) {
   if (event.isBreak) {
@@ -64,11 +101,12 @@ ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
                        const ReplayOptions& options) {
   createDirectories(options.outDir);
   const fs::path framesDir = options.outDir / "frames";
-  if (options.frames) {
+  std::size_t oldFramesRemoved = 0;
+  if (options.frames || !options.framesAt.empty()) {
+    checkFramesFolder(options.outDir, framesDir);
     createDirectories(framesDir);
-    removeOldFrames(framesDir);
   }
-  if (!options.framesAt.empty()) createDirectories(framesDir);
+  if (options.frames) oldFramesRemoved = removeOldFrames(framesDir);
 
   HeadlessBackend backend(options.seed);
   schedule(backend);
@@ -81,6 +119,7 @@ ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
   }
 
   ReplayResult result;
+  result.oldFramesRemoved = oldFramesRemoved;
   {
     ProgramRun run(backend, {.resultsLogPath = (options.outDir / "tennis.dat").string()});
     TraceWriter trace(trace_out, run.program.state, run.platform.frameBuffer());

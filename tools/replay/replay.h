@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
@@ -30,15 +31,22 @@ struct ReplayOptions {
 struct ReplayResult {
   int exitStatus = 0;
   std::string errors;  // what the program wrote on standard error
+  // The frames of an earlier run removed from frames/ before this one.
+  std::size_t oldFramesRemoved = 0;
 };
+
+// Whether name is one the replay gives its frames: NNNNNN-T.png,
+// NNNNNN-T-wait.png (six digits or more) or at-T.png.
+bool isFrameName(std::string_view name);
 
 // Makes the event's key (or Ctrl+Break) available to the program at its time.
 void schedule(HeadlessBackend& backend, const ScriptEvent& event);
 
 // Runs the whole program on the headless backend with the scripted input and
 // writes outDir/trace.jsonl, console.txt, errors.txt, tennis.dat and, with
-// frames, frames/NNNNNN-T.png, and frames/at-T.png for each time of
-// framesAt. Throws ReplayError (trace.h) when an output cannot be written
+// frames, frames/NNNNNN-T.png (the earlier run's frames removed first, and
+// nothing else), and frames/at-T.png for each time of framesAt; frames/ may
+// not be a link out of outDir. Throws ReplayError (trace.h) when an output cannot be written
 // or grows past its bound.
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options);
 

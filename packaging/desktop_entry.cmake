@@ -1,0 +1,21 @@
+# Run by `cmake --install`: writes the desktop entry with the launcher's
+# absolute path under the prefix of this install, so that the menu starts it
+# whatever the user's PATH holds (~/.local/bin is on it only if it existed at
+# login). Set before: QT_DESKTOP_IN, QT_DESKTOP_OUT, QT_GAMESDIR.
+set(dir "${QT_GAMESDIR}")
+if(NOT IS_ABSOLUTE "${dir}")
+  set(dir "${CMAKE_INSTALL_PREFIX}/${dir}")
+endif()
+set(exec "${dir}/quorvalent-tennis-launcher")
+# A path with characters the Exec key reserves is quoted, with \ " ` $
+# escaped inside the quotes and then every \ doubled for the file's strings.
+if(exec MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
+  string(REPLACE "\"" "\\\"" exec "${exec}")
+  string(REPLACE "`" "\\`" exec "${exec}")
+  string(REPLACE "$" "\\$" exec "${exec}")
+  set(exec "\"${exec}\"")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
+endif()
+string(REPLACE "%" "%%" QT_LAUNCHER_EXEC "${exec}")
+configure_file("${QT_DESKTOP_IN}" "${QT_DESKTOP_OUT}" @ONLY)

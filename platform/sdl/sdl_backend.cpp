@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/base/framebuffer.h"
 #include "platform/base/png.h"
@@ -27,10 +26,6 @@ namespace quorvalent {
 namespace {
 
 constexpr int kForever = -1;
-// On X11 no wait in SDL's event loop lasts longer: once the connection to
-// the display has broken, SDL's wait neither sleeps nor returns until its
-// time is up (an event pushed to end it would go out over that connection).
-constexpr int kLongestX11Wait_ms = 250;
 
 // Drivers that show nothing: SDL falls back to one of them when there is no
 // display, and they only count when asked for by name.
@@ -204,7 +199,8 @@ bool SdlBackendImpl::openScreen(std::string& error) {
     }
   }
   x11_ = SDL_strcasecmp(driver, "x11") == 0;
-  if (x11_) outliveLostDisplay(screen_.window());
+  // A broken connection pushes the signals' event, which only wakes the wait.
+  if (x11_) outliveLostDisplay(screen_.window(), signalEvent_);
   // Only keys, text and the window's own events wake a wait.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
                       SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
@@ -256,12 +252,11 @@ void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSin
   for (;;) {
     const int64_t left_us = end_us - nowUs();
     if (left_us <= 0) return;
-    if (left_us > 2000) {
-      // Wake a millisecond early: SDL's timeouts are whole milliseconds.
-      service(static_cast<int>(std::min<int64_t>((left_us - 1000) / 1000, INT32_MAX)), fb, sink);
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(left_us));
-    }
+    // SDL's timeouts are whole milliseconds, and its wait never ends before
+    // the first one it is given: rounded up, one wake-up ends the delay
+    // within a millisecond of its deadline, never before it.
+    const int64_t wait_ms = (left_us + 999) / 1000;
+    service(static_cast<int>(std::min<int64_t>(wait_ms, INT32_MAX)), fb, sink);
   }
 }
 
@@ -278,19 +273,15 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
     if (signals_.take()) return;
     pads_.read();  // a button pressed since brings its event
     SDL_Event event;
-    // On X11 in steps, as every wait there: a display gone meanwhile ends
-    // the hold, with nothing left to show it on.
-    const bool woke = SDL_WaitEventTimeout(&event, x11_ ? kLongestX11Wait_ms : kForever) != 0;
+    const bool woke = SDL_WaitEventTimeout(&event, kForever) != 0;
+    // A display gone meanwhile ends the hold, with nothing left to show it on.
     std::string reason;
     if (x11_ && displayLost(reason)) {
       displayGone_ = true;
       reportError(reason);
       return;
     }
-    if (!woke) {
-      if (x11_) continue;
-      return;
-    }
+    if (!woke) return;
     switch (event.type) {
       case SDL_QUIT:
       case SDL_MOUSEBUTTONDOWN:
@@ -370,22 +361,10 @@ int SdlBackendImpl::ownDeadlineMs() {
 bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (!screen_.isOpen() || screenGone(sink)) return timeout_ms != 0 && signals_.sleep(timeout_ms);
   SDL_Event event;
-  if (x11_) {
-    // In steps, each ending early if the connection has broken meanwhile.
-    for (;;) {
-      const int step_ms =
-          timeout_ms == kForever ? kLongestX11Wait_ms : std::min(timeout_ms, kLongestX11Wait_ms);
-      const bool woke = SDL_WaitEventTimeout(&event, step_ms) != 0;
-      if (screenGone(sink)) return true;
-      if (woke) break;
-      if (timeout_ms != kForever) {
-        timeout_ms -= step_ms;
-        if (timeout_ms <= 0) return false;
-      }
-    }
-  } else if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
-    return false;
-  }
+  // One wait: a connection that breaks meanwhile ends it with an event.
+  const bool woke = SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+  if (screenGone(sink)) return true;
+  if (!woke) return false;
   handle(event, fb, sink);
   while (SDL_PollEvent(&event)) handle(event, fb, sink);
   screenGone(sink);

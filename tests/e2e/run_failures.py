@@ -12,6 +12,9 @@ display-lost-*: the X server killed under the game (at the logo, in the
 menu, in a game, paused, fullscreen, during a tone): the game says so in a
 line of its own, writes its closing lines and ends with status 1; on the
 closing screen, where the run is over, it says so and ends as it would have.
+signal-at-display-loss: SIGTERM arriving just as the X server goes: the game
+ends in one of its own two ways (255 for the signal, or the lost display's
+line, closing lines and 1), never inside Xlib.
 """
 
 import argparse
@@ -226,6 +229,38 @@ def display_lost(moment, args_of_game=(), ended=False):
     return case
 
 
+def case_signal_at_display_loss(args):
+    # The game is stopped while its server dies and the signal comes, so that
+    # its threads find both at once as it goes on: the wait that the signal
+    # ends may be the one that finds the connection broken. A few rounds, as
+    # either may come first.
+    for round_number in range(10):
+        run = Run(argparse.Namespace(work=os.path.join(args.work, f"round-{round_number}")))
+        with XServer() as x:
+            game = Game(args.tennis, run.rundir, xserver=x)
+            try:
+                to_menu(game)
+                game.proc.send_signal(signal.SIGSTOP)
+                x.proc.kill()
+                x.proc.wait()
+                game.proc.send_signal(signal.SIGTERM)
+                game.proc.send_signal(signal.SIGCONT)
+                status = game.wait_exit(20)
+            finally:
+                game.stop()
+        errors = game.stderr()
+        lost = (f'Quorvalent Tennis: the connection to the display "{x.display}" broke '
+                "(its X server ended or cut it off); the game ends")
+        if status == 255 and game.stdout() == b"^C\r\n" and not own_lines(errors):
+            log(f"round {round_number}: the signal came first")
+        elif status == 1 and own_lines(errors) == [lost] and game.stdout() == CREDITS:
+            log(f"round {round_number}: the lost display came first")
+        else:
+            raise Failure(f"round {round_number}: status {status}, console {game.stdout()!r}, "
+                          f"stderr {errors!r}: neither the signal's end nor the lost "
+                          "display's")
+
+
 CASES = {
     "display-lost-at-logo": display_lost(at_logo),
     "display-lost-in-menu": display_lost(in_menu),
@@ -238,6 +273,7 @@ CASES = {
     "stdout-closed": stdout_case(CLOSED_PIPE, "Broken pipe"),
     "stdout-full": stdout_case(FULL_DEVICE, "No space left on device"),
     "sighup": case_sighup,
+    "signal-at-display-loss": case_signal_at_display_loss,
 }
 
 

@@ -119,6 +119,12 @@ class SdlBackendImpl final : public SdlBackend {
   bool waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
   void saveScreenshot(const FrameBuffer& fb);
+  // A signal: Ctrl+Break, acted on at once.
+  void stopRequested(InputSink& sink) {
+    gate_.breakPressed(sink);
+    sink.stopRequested();
+    stopped_ = true;
+  }
   // Tells the sink, once, that the display is gone; true while it is.
   bool screenGone(InputSink& sink);
   // The clock for the pads, read without touching the deadlines' rounding.
@@ -139,6 +145,7 @@ class SdlBackendImpl final : public SdlBackend {
   WindowIdentity identity_;
   bool x11_ = false;          // the window is on an X server
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
+  bool stopped_ = false;      // a signal came during the delay in progress: it ends
   SdlGamepads pads_;
 };
 
@@ -248,10 +255,11 @@ void SdlBackendImpl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
 }
 
 void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
+  stopped_ = false;
   service(0, fb, sink);
   for (;;) {
     const int64_t left_us = end_us - nowUs();
-    if (left_us <= 0) return;
+    if (stopped_ || left_us <= 0) return;
     // SDL's timeouts are whole milliseconds, and its wait never ends before
     // the first one it is given: rounded up, one wake-up ends the delay
     // within a millisecond of its deadline, never before it.
@@ -323,7 +331,7 @@ bool SdlBackendImpl::screenGone(InputSink& sink) {
 }
 
 void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-  if (signals_.take()) gate_.breakPressed(sink);
+  if (signals_.take()) stopRequested(sink);
   pads_.read();
   const uint64_t before = gate_.delivered();
   const int64_t end_us = nowUs() + int64_t{timeout_ms} * 1000;
@@ -347,7 +355,7 @@ void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
       }
     }
   }
-  if (signals_.take()) gate_.breakPressed(sink);
+  if (signals_.take()) stopRequested(sink);
 }
 
 int SdlBackendImpl::ownDeadlineMs() {

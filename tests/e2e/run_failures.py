@@ -8,6 +8,8 @@ two-games: a second game started in the first one's directory is refused
 stdout-closed, stdout-full: standard output a pipe that nobody reads, or
 /dev/full: the game ends with status 1 and says why on standard error.
 sighup: the terminal closed ends the game as Ctrl+Break does (255).
+signal-*: SIGTERM, SIGINT or SIGHUP in a game's frame ends it with 255, as
+Ctrl+Break; on the closing screen, where the run is over, with the run's 0.
 display-lost-*: the X server killed under the game (at the logo, in the
 menu, in a game, paused, fullscreen, during a tone): the game says so in a
 line of its own, writes its closing lines and ends with status 1; on the
@@ -136,6 +138,28 @@ def case_sighup(args):
                       f"expected 255 and ^C; stderr {game.stderr()!r}")
     if log_bytes(run) != b"":
         raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
+
+
+def signal_case(moment, sig, args_of_game=(), ended=False):
+    """A signal at the moment: 255 and "^C" during the run; after it, the
+    run's status and its closing lines."""
+    def case(args):
+        run = Run(args)
+        with XServer() as x:
+            game = Game(args.tennis, run.rundir, xserver=x, args=list(args_of_game))
+            try:
+                moment(game, None)
+                game.proc.send_signal(sig)
+                status = game.wait_exit(10)
+            finally:
+                game.stop()
+        expected = (0, CREDITS) if ended else (255, b"^C\r\n")
+        if (status, game.stdout()) != expected or own_lines(game.stderr()):
+            raise Failure(f"status {status} and console {game.stdout()!r} after {sig!r}, "
+                          f"expected {expected}; stderr {game.stderr()!r}")
+        if log_bytes(run) != b"":
+            raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
+    return case
 
 
 def sounding(path):
@@ -273,6 +297,13 @@ CASES = {
     "stdout-closed": stdout_case(CLOSED_PIPE, "Broken pipe"),
     "stdout-full": stdout_case(FULL_DEVICE, "No space left on device"),
     "sighup": case_sighup,
+    "signal-in-a-game": signal_case(in_game, signal.SIGTERM),
+    "signal-on-closing-screen-sigterm": signal_case(closing_screen, signal.SIGTERM,
+                                                    ["--closing-screen"], ended=True),
+    "signal-on-closing-screen-sigint": signal_case(closing_screen, signal.SIGINT,
+                                                   ["--closing-screen"], ended=True),
+    "signal-on-closing-screen-sighup": signal_case(closing_screen, signal.SIGHUP,
+                                                   ["--closing-screen"], ended=True),
     "signal-at-display-loss": case_signal_at_display_loss,
 }
 

@@ -454,6 +454,12 @@ const WaitCase kWaitCases[] = {
        }
      }},
     {"ReadKey", [](Platform& p) { p.readKey(); }},
+    {"Delay", [](Platform& p) { p.delayMs(60000); }},
+    {"Tone",
+     [](Platform& p) {
+       p.tone(100);
+       p.delayMs(60000);
+     }},
     {"ReadLine", [](Platform& p) { p.readLine(7); }},
     {"PauseHalt",
      [](Platform& p) {
@@ -466,14 +472,12 @@ const WaitCase kWaitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sdl, SdlSignalWakesTest, ::testing::ValuesIn(kWaitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SdlBackendTest, ASignalDoesNotCutADelayShort) {
-  Clock::time_point sent{};
-  std::thread sender = signalLater(SIGINT, 50, sent);
+// The player's Ctrl+Break, unlike a signal, waits for the next key read.
+TEST_F(SdlBackendTest, CtrlBreakDoesNotCutADelayShort) {
+  pushKey(SDL_SCANCODE_PAUSE, KMOD_LCTRL);
   const auto start = Clock::now();
   platform_->delayMs(200);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
-  sender.join();
-  // The break acts at the next key read.
   EXPECT_EQ(exitStatusOfReadKey(), kExitBreak);
 }
 

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <memory>
 
 #include "platform/sdl/square_wave.h"
@@ -10,13 +9,14 @@
 namespace quorvalent {
 
 // The PC speaker on SDL's audio device: a square wave with soft edges. A
-// silent device still runs its thread, so it is closed once it has been quiet
-// for a while and opened again by the next tone.
+// silent device still runs its thread, so it is closed as soon as the last
+// sounding samples have been played, and opened again by the next tone.
 class SdlSpeaker {
  public:
-  using Clock = std::chrono::steady_clock;
-  // Long enough that the beeps of a rally do not reopen the device each time.
-  static constexpr std::chrono::milliseconds kQuietBeforeClose{1500};
+  // Buffers of silence rendered after a tone's ramp before the device closes:
+  // by then what sounded has left SDL's buffers and the device's, so closing
+  // cuts off nothing and cannot click.
+  static constexpr int kSilentBuffersBeforeClose = 3;
 
   SdlSpeaker() = default;
   SdlSpeaker(const SdlSpeaker&) = delete;
@@ -34,13 +34,15 @@ class SdlSpeaker {
   bool setTone(int freq_hz);
   // Milliseconds until closeIfQuiet() has something to do; -1: nothing.
   int msUntilQuietClose() const;
-  // Closes the device once it has been quiet for kQuietBeforeClose.
+  // Closes the device once kSilentBuffersBeforeClose of silence are rendered.
   void closeIfQuiet();
   // Lets a tone ramp out, then closes the device for good.
   void close();
 
  private:
   static void SDLCALL render(void* userdata, Uint8* stream, int len);
+  // Samples of silence still to be rendered before the device may close.
+  int silenceStillDue() const;
   bool openDevice();
 
   SDL_AudioDeviceID device_ = 0;
@@ -49,7 +51,7 @@ class SdlSpeaker {
   std::unique_ptr<SquareWave> wave_;
   int tone_hz_ = 0;
   bool closePending_ = false;
-  Clock::time_point quietSince_{};
+  int bufferFrames_ = 0;  // the device's, as it opened
 };
 
 }  // namespace quorvalent

@@ -124,6 +124,7 @@ class SdlBackendImpl final : public SdlBackend {
     gate_.breakPressed(sink);
     sink.stopRequested();
     stopped_ = true;
+    signalled_ = true;
   }
   // Tells the sink, once, that the display is gone; true while it is.
   bool screenGone(InputSink& sink);
@@ -146,6 +147,7 @@ class SdlBackendImpl final : public SdlBackend {
   bool x11_ = false;          // the window is on an X server
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
   bool stopped_ = false;      // a signal came during the delay in progress: it ends
+  bool signalled_ = false;    // a signal came: the run ends at once
   SdlGamepads pads_;
 };
 
@@ -158,11 +160,18 @@ SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
 }
 
 SdlBackendImpl::~SdlBackendImpl() {
-  speaker_.close();
+  // After a signal the process ends at once: a tone sounding then is ramped
+  // out, but SDL's closing of the device would wait for its buffers to drain.
+  const bool leaveSound = signalled_ && speaker_.deviceOpen();
+  if (leaveSound) {
+    speaker_.abandon();
+  } else {
+    speaker_.close();
+  }
   closeScreen();
   // SDL_Quit would destroy the abandoned window and wait for ever for the
   // server to confirm it; the process ends without that.
-  if (!displayGone_) SDL_Quit();
+  if (!displayGone_ && !leaveSound) SDL_Quit();
 }
 
 int64_t SdlBackendImpl::nowUs() {

@@ -86,18 +86,37 @@ bool SdlSpeaker::openDevice() {
   return true;
 }
 
+void SdlSpeaker::waitForSilence() {
+  for (int i = 0; i < 50; ++i) {
+    SDL_LockAudioDevice(device_);
+    const bool silent = wave_->silent();
+    SDL_UnlockAudioDevice(device_);
+    if (silent) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void SdlSpeaker::abandon() {
+  if (device_ == 0) {
+    close();
+    return;
+  }
+  setTone(0);
+  waitForSilence();
+  // Held to the end: the audio thread renders no more, into a wave that may
+  // be gone by then.
+  SDL_LockAudioDevice(device_);
+  device_ = 0;
+  closePending_ = false;
+  available_ = false;
+}
+
 void SdlSpeaker::close() {
   if (device_ != 0) {
     if (tone_hz_ != 0) {
       // Let the tone ramp out and reach the device, so that leaving never clicks.
       setTone(0);
-      for (int i = 0; i < 50; ++i) {
-        SDL_LockAudioDevice(device_);
-        const bool silent = wave_->silent();
-        SDL_UnlockAudioDevice(device_);
-        if (silent) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      waitForSilence();
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
     SDL_CloseAudioDevice(device_);

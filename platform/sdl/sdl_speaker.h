@@ -38,12 +38,19 @@ class SdlSpeaker {
   void closeIfQuiet();
   // Lets a tone ramp out, then closes the device for good.
   void close();
+  // The process is about to end at once: lets a tone ramp out, then leaves
+  // the device to the process's end, without waiting for SDL to drain and
+  // close it. Nothing of SDL's audio may be called afterwards (SDL_Quit
+  // neither).
+  void abandon();
 
  private:
   static void SDLCALL render(void* userdata, Uint8* stream, int len);
   // Samples of silence still to be rendered before the device may close.
   int silenceStillDue() const;
   bool openDevice();
+  // After setTone(0): until the ramp-down has been rendered, within bounds.
+  void waitForSilence();
 
   SDL_AudioDeviceID device_ = 0;
   bool tried_ = false;

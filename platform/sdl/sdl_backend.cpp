@@ -144,7 +144,7 @@ class SdlBackendImpl final : public SdlBackend {
   SdlSpeaker speaker_;
   std::string consoleFailure_;  // the first write to standard output that failed
   WindowIdentity identity_;
-  bool x11_ = false;          // the window is on an X server
+  bool watched_ = false;      // the window's display connection is watched for its loss
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
   bool stopped_ = false;      // a signal came during the delay in progress: it ends
   bool signalled_ = false;    // a signal came: the run ends at once
@@ -214,9 +214,11 @@ bool SdlBackendImpl::openScreen(std::string& error) {
       SDL_FreeSurface(icon);
     }
   }
-  x11_ = SDL_strcasecmp(driver, "x11") == 0;
+  const bool x11 = SDL_strcasecmp(driver, "x11") == 0;
   // A broken connection pushes the signals' event, which only wakes the wait.
-  if (x11_) outliveLostDisplay(screen_.window(), signalEvent_);
+  if (x11) outliveLostDisplay(screen_.window(), signalEvent_);
+  // SDL ends the wait with its quit event when a Wayland connection breaks.
+  watched_ = x11 || watchWaylandDisplay(screen_.window());
   // Only keys, text and the window's own events wake a wait.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
                       SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
@@ -293,7 +295,7 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
     const bool woke = SDL_WaitEventTimeout(&event, kForever) != 0;
     // A display gone meanwhile ends the hold, with nothing left to show it on.
     std::string reason;
-    if (x11_ && displayLost(reason)) {
+    if (watched_ && displayLost(reason)) {
       displayGone_ = true;
       reportError(reason);
       return;
@@ -331,7 +333,7 @@ void SdlBackendImpl::service(int timeout_ms, const FrameBuffer& fb, InputSink& s
 bool SdlBackendImpl::screenGone(InputSink& sink) {
   if (displayGone_) return true;
   std::string reason;
-  if (!x11_ || !screen_.isOpen() || !displayLost(reason)) return false;
+  if (!watched_ || !screen_.isOpen() || !displayLost(reason)) return false;
   displayGone_ = true;
   // A signal from now on wakes the waits without SDL's events.
   signals_.postTo(0);
@@ -391,7 +393,8 @@ bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& 
 void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink) {
   switch (event.type) {
     case SDL_QUIT:
-      gate_.breakPressed(sink);
+      // What SDL sends when the Wayland connection breaks is no break.
+      if (!screenGone(sink)) gate_.breakPressed(sink);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

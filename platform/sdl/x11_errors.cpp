@@ -9,6 +9,8 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11) || defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <dlfcn.h>
 #endif
 
@@ -106,17 +108,57 @@ void outliveLostDisplay(SDL_Window* window, Uint32 wake_event) {
 #endif
 }
 
-bool displayLost(std::string& reason) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (!lost.load()) return false;
-  reason = "the connection to the display \"";
-  reason += lostName;
-  reason += "\" broke (its X server ended or cut it off)";
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+namespace {
+
+// Asked of the library SDL has loaded already, so the game needs no
+// Wayland library of its own to build.
+using GetError = int (*)(wl_display*);
+GetError waylandError = nullptr;
+wl_display* waylandDisplay = nullptr;
+std::string waylandName;
+
+}  // namespace
+#endif
+
+bool watchWaylandDisplay(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+  void* library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return false;
+  waylandError = reinterpret_cast<GetError>(dlsym(library, "wl_display_get_error"));
+  if (waylandError == nullptr) return false;
+  waylandDisplay = info.info.wl.display;
+  const char* name = SDL_getenv("WAYLAND_DISPLAY");
+  waylandName = name != nullptr && *name != '\0' ? name : "wayland-0";
   return true;
 #else
-  (void)reason;
+  (void)window;
   return false;
 #endif
+}
+
+bool displayLost(std::string& reason) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (lost.load()) {
+    reason = "the connection to the display \"";
+    reason += lostName;
+    reason += "\" broke (its X server ended or cut it off)";
+    return true;
+  }
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (waylandDisplay != nullptr && waylandError(waylandDisplay) != 0) {
+    reason = "the connection to the display \"";
+    reason += waylandName;
+    reason += "\" broke (its Wayland compositor ended or cut it off)";
+    return true;
+  }
+#endif
+  (void)reason;
+  return false;
 }
 
 void forgiveSendsToGoneWindows() {

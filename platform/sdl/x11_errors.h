@@ -21,6 +21,11 @@ void forgiveSendsToGoneWindows();
 // starts, and outliveLostDisplay with the game's window once it is made.
 void watchForLostDisplay();
 void outliveLostDisplay(SDL_Window* window, Uint32 wake_event);
+// On Wayland: the window's connection to the compositor is watched as the X
+// one is (SDL itself ends the wait it breaks with its quit event); false
+// where the window is not on Wayland or the connection cannot be asked.
+bool watchWaylandDisplay(SDL_Window* window);
+
 // True once the window's display connection has broken; what happened, for
 // the player, in reason.
 bool displayLost(std::string& reason);

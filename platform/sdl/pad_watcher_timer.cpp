@@ -3,6 +3,8 @@
 // for new ones on a slower one.
 #include "platform/sdl/pad_watcher.h"
 
+#include <utility>
+
 namespace quorvalent {
 
 PadWatcher::PadWatcher(std::string folder) : folder_(std::move(folder)) {}

@@ -146,8 +146,9 @@ class SdlBackendImpl final : public SdlBackend {
   WindowIdentity identity_;
   bool watched_ = false;      // the window's display connection is watched for its loss
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
-  bool stopped_ = false;      // a signal came during the delay in progress: it ends
-  bool signalled_ = false;    // a signal came: the run ends at once
+  // A signal or the display's loss came during the delay in progress: it ends.
+  bool stopped_ = false;
+  bool signalled_ = false;  // a signal came: the run ends at once
   SdlGamepads pads_;
 };
 
@@ -335,6 +336,8 @@ bool SdlBackendImpl::screenGone(InputSink& sink) {
   std::string reason;
   if (!watched_ || !screen_.isOpen() || !displayLost(reason)) return false;
   displayGone_ = true;
+  // The delay in progress ends: the game ends without waiting it out.
+  stopped_ = true;
   // A signal from now on wakes the waits without SDL's events.
   signals_.postTo(0);
   sink.screenLost(reason);

@@ -1,19 +1,28 @@
 #!/usr/bin/env python3
-"""What the real game costs as a process: the windows it creates, the time
-from start to a mapped window, CPU of the whole process while it waits in the
-menu and during a wall game, and its peak RSS.
+"""What the real game costs as a process, beside a floor program measured in
+the same run under the same X server: the time from start to a mapped
+window, CPU and wake-ups of the whole process while it waits in the menu and
+during a wall game, and its peak RSS, each with its ratio to the floor.
 
-    PYTHONPATH=tests bench/process_bench.py --tennis BIN [--scale 1|2] [--seconds 10]
+    PYTHONPATH=tests bench/process_bench.py --tennis BIN --floor FLOOR [--scale 1|2] [--seconds 10]
 
-Runs the game under its own Xvfb (1024x768 for a 1x window, 1920x1080 for
-2x), with SDL's disk audio driver standing in for a sound card, watches the
-root window's children with xev and reads /proc/PID/stat and
-/proc/PID/status. Needs what scripts/install-deps e2e installs.
+FLOOR is bench/floor.cpp built (build/release/bench/floor_program): a 640x480
+SDL2 window on the game's path (the window surface, X11 shared memory) that
+redraws one small rectangle at each wake-up. It runs twice: waiting only for
+events (beside the menu, which does the same) and with a 500 ms time limit
+(beside the wall game, a frame each 500 ms). The game runs under its own
+Xvfb (1024x768 for a 1x window, 1920x1080 for 2x) with SDL's disk audio
+driver standing in for a sound card. Wake-ups are the context switches of
+every thread (voluntary and involuntary), threads that come and go (SDL's
+audio thread for each tone) included. Needs what scripts/install-deps e2e
+installs.
 """
 
 import argparse
 import os
+import subprocess
 import sys
+import threading
 import time
 
 import harness
@@ -30,18 +39,6 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
-def cpu_ns(pid):
-    """Run time of every thread alive now, in ns (finer than the ticks)."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except OSError:
-            pass
-    return total
-
-
 def status_kb(pid, key):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -50,9 +47,172 @@ def status_kb(pid, key):
     return 0
 
 
+def thread_counts(pid):
+    """{tid: (context switches, run time in ns)} of the threads alive now."""
+    counts = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            switches = 0
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                ns = int(f.read().split()[0])
+            counts[tid] = (switches, ns)
+        except (OSError, ValueError, IndexError):
+            pass
+    return counts
+
+
+class Sampler:
+    """Follows the threads of some processes every 10 ms, so that a thread's
+    switches count up to its last look before it ends (a tone's audio thread
+    lives 100 ms or more); a thread begun during the run counts from 0."""
+
+    def __init__(self, pids):
+        self.pids = pids
+        self.initial = {}
+        self.last = {pid: {} for pid in pids}
+        self._stop = threading.Event()
+        self._thread = None
+
+    def _look(self):
+        for pid in self.pids:
+            self.last[pid].update(thread_counts(pid))
+
+    def __enter__(self):
+        self._look()
+        self.initial = {pid: dict(self.last[pid]) for pid in self.pids}
+        self.start_ticks = {pid: cpu_ticks(pid) for pid in self.pids}
+        self.t0 = time.monotonic()
+
+        def run():
+            while not self._stop.wait(0.01):
+                self._look()
+        self._thread = threading.Thread(target=run, daemon=True)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+        self._look()
+        self.wall = time.monotonic() - self.t0
+        self.end_ticks = {pid: cpu_ticks(pid) for pid in self.pids}
+
+    def result(self, pid):
+        """(CPU % of a core by ticks, by the threads' run time, wake-ups per second)."""
+        switches = ns = 0
+        for tid, (count, run_ns) in self.last[pid].items():
+            base = self.initial[pid].get(tid, (0, 0))
+            switches += count - base[0]
+            ns += run_ns - base[1]
+        ticks = self.end_ticks[pid] - self.start_ticks[pid]
+        return (100.0 * ticks / CLK_TCK / self.wall, 100.0 * ns / 1e9 / self.wall,
+                switches / self.wall)
+
+
+def measure(pids, seconds, during=None):
+    """The processes over the next `seconds` (the measurement's length, not a
+    wait); during() runs each second."""
+    with Sampler(pids) as sampler:
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if during:
+                during()
+            time.sleep(min(1.0, max(0.0, end - time.monotonic())))
+    return {pid: sampler.result(pid) for pid in pids}
+
+
+def start_floor(args, x, watch, wait_ms, left, top):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("SDL_")}
+    env["DISPLAY"] = x.display
+    seen = len(watch.mapped)
+    started = time.monotonic()
+    proc = subprocess.Popen([os.path.abspath(args.floor), str(wait_ms), str(left), str(top)], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: len(watch.mapped) > seen, 20, f"the floor's ({wait_ms} ms) window")
+    return proc, (watch.mapped[seen] - started) * 1000
+
+
+def ratio(a, b):
+    return f"{a / b:.1f}" if b > 0 else ("1.0" if a == 0 else "-")
+
+
+def bench(args):
+    width, height = (1024, 768) if args.scale == 1 else (1920, 1080)
+    case = harness.Case(args.work)
+    rundir = case.path("run")
+    os.makedirs(rundir)
+    floors = []
+    with XServer(width, height) as x:
+        watch = RootWatch(x.display)
+        try:
+            # Beside the display's right edge, off the game's centred window,
+            # which the tests' screenshots read.
+            idle_floor, _ = start_floor(args, x, watch, -1, width - 8, 0)
+            floors.append(idle_floor)
+            frame_floor, floor_start_ms = start_floor(args, x, watch, 500, width - 8, height - 8)
+            floors.append(frame_floor)
+            seen = len(watch.mapped)
+            game = Game(os.path.abspath(args.tennis), rundir, xserver=x,
+                        audio_file=case.path("audio.raw"))
+            try:
+                game.wait_window()
+                wait_for(lambda: len(watch.mapped) > seen, 20, "the window's MapNotify")
+                # The window that stays: the last one mapped by now.
+                start_ms = (watch.mapped[-1] - game.started) * 1000
+                enter_names(game)
+                game.wait_menu()
+                wait_for(lambda: not sound_device_open(game.proc.pid), 20,
+                         "the sound device to close in the quiet menu")
+                pid = game.proc.pid
+                menu = measure([pid, idle_floor.pid], args.seconds)
+                game.key("1")
+                wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
+                game.key("Return")  # serve
+                wall = measure([pid, frame_floor.pid], args.seconds,
+                               during=lambda: game.xdotool("key", "Return"))
+                game.key("Escape")
+                game.wait_menu()
+                hwm = status_kb(pid, "VmHWM")
+                floor_hwm = status_kb(frame_floor.pid, "VmHWM")
+                game.key("ctrl+q")
+                status = game.wait_exit(10)
+            finally:
+                game.stop()
+        finally:
+            for proc in floors:
+                proc.terminate()
+                proc.wait()
+            watch.stop()
+    g, f = menu[pid], menu[idle_floor.pid]
+    gw, fw = wall[pid], wall[frame_floor.pid]
+    rows = [
+        ("start to mapped window, ms", start_ms, floor_start_ms),
+        ("peak RSS, MB", hwm / 1024, floor_hwm / 1024),
+        ("menu: CPU % of a core (threads' run time)", g[1], f[1]),
+        ("menu: wake-ups per second", g[2], f[2]),
+        ("wall game: CPU % of a core (threads' run time)", gw[1], fw[1]),
+        ("wall game: wake-ups per second", gw[2], fw[2]),
+    ]
+    print(f"scale {args.scale}x, {args.seconds:g} s each; the floor waits for events only "
+          "beside the menu, 500 ms at a time beside the wall game")
+    print(f"{'what':48} {'game':>9} {'floor':>9} {'ratio':>6}")
+    for what, game_value, floor_value in rows:
+        print(f"{what:48} {game_value:9.3f} {floor_value:9.3f} {ratio(game_value, floor_value):>6}")
+    print(f"CPU by ticks: menu {g[0]:.2f} % (floor {f[0]:.2f} %), wall game {gw[0]:.2f} % "
+          f"(floor {fw[0]:.2f} %); top-level windows created {len(watch.created)} "
+          f"(the game's and two floors'); exit status {status}")
+    err = game.stderr().strip()
+    if err:
+        print("stderr: " + err)
+
+
 def sound_device_open(pid):
     """Whether SDL's audio thread runs: the game closes its device once the
-    speaker has been quiet for a while, and the thread goes with it."""
+    speaker is quiet, and the thread goes with it."""
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/comm") as f:
@@ -63,64 +223,10 @@ def sound_device_open(pid):
     return False
 
 
-def measure_cpu(pid, seconds, during=None):
-    """CPU over the next `seconds` (the measurement's length, not a wait), as
-    (ticks, threads' run time) in % of one core; during() runs each second."""
-    ticks0, ns0, t0 = cpu_ticks(pid), cpu_ns(pid), time.monotonic()
-    end = t0 + seconds
-    while time.monotonic() < end:
-        if during:
-            during()
-        time.sleep(min(1.0, max(0.0, end - time.monotonic())))
-    ticks1, ns1, t1 = cpu_ticks(pid), cpu_ns(pid), time.monotonic()
-    wall = t1 - t0
-    return 100.0 * (ticks1 - ticks0) / CLK_TCK / wall, 100.0 * (ns1 - ns0) / 1e9 / wall
-
-
-def bench(args):
-    width, height = (1024, 768) if args.scale == 1 else (1920, 1080)
-    case = harness.Case(args.work)
-    rundir = case.path("run")
-    os.makedirs(rundir)
-    with XServer(width, height) as x:
-        watch = RootWatch(x.display)
-        game = Game(os.path.abspath(args.tennis), rundir, xserver=x,
-                    audio_file=case.path("audio.raw"))
-        try:
-            game.wait_window()
-            wait_for(lambda: watch.mapped, 20, "the window's MapNotify")
-            # The window that stays: the last one mapped by now.
-            visible_ms = (watch.mapped[-1] - game.started) * 1000
-            enter_names(game)
-            game.wait_menu()
-            wait_for(lambda: not sound_device_open(game.proc.pid), 20,
-                     "the sound device to close in the quiet menu")
-            menu = measure_cpu(game.proc.pid, args.seconds)
-            game.key("1")
-            wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
-            game.key("Return")  # serve
-            wall = measure_cpu(game.proc.pid, args.seconds,
-                               during=lambda: game.xdotool("key", "Return"))
-            game.key("Escape")
-            game.wait_menu()
-            hwm = status_kb(game.proc.pid, "VmHWM")
-            game.key("ctrl+q")
-            status = game.wait_exit(10)
-        finally:
-            game.stop()
-            watch.stop()
-    print(f"scale {args.scale}x: top-level windows created {len(watch.created)}, "
-          f"start to mapped window {visible_ms:.0f} ms, peak RSS {hwm / 1024:.1f} MB")
-    print(f"CPU of the process in the menu {menu[0]:.2f} % (threads' run time {menu[1]:.3f} %), "
-          f"in a wall game {wall[0]:.2f} % ({wall[1]:.3f} %); exit status {status}")
-    err = game.stderr().strip()
-    if err:
-        print("stderr: " + err)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tennis", required=True)
+    parser.add_argument("--floor", required=True)
     parser.add_argument("--scale", type=int, default=1, choices=(1, 2))
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--work", default=os.path.join("build", "process-bench"),

@@ -30,6 +30,9 @@ class InputSink {
  public:
   virtual void keyPressed(PcKey key) = 0;  // dropped when the queue is full
   virtual void breakPressed() = 0;         // Ctrl+Break, SIGINT, SIGTERM, window closed
+  // Follows breakPressed() when the system asked the game to stop (a
+  // signal): no wait goes on, a delay's neither.
+  virtual void stopRequested() {}
   // The screen is gone for good (its display's connection lost), for the
   // reason given; nothing more will come.
   virtual void screenLost(std::string_view /*reason*/) {}

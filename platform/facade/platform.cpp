@@ -101,6 +101,10 @@ void Platform::breakPressed() {
   breakPending_ = true;
 }
 
+void Platform::stopRequested() {
+  stopRequested_ = true;
+}
+
 void Platform::screenLost(std::string_view reason) {
   if (screenLost_) return;
   screenLost_ = true;
@@ -157,6 +161,7 @@ LineText Platform::readLine(int max) {
 void Platform::handleBreak() {
   keys_.clear();
   breakPending_ = false;
+  stopRequested_ = false;
   console_.writeBreak();
   throw ProgramExit{kExitBreak};
 }
@@ -181,8 +186,15 @@ void Platform::delayMs(int ms) {
   const int64_t start_ms = backend_.nowMs();
   if (observer_) observer_->onDelay(start_ms, ms);
   const int64_t deadline_ms = start_ms + ms;
+  // The player's Ctrl+Break waits for the next key read; the system's
+  // request to stop does not wait out a delay (nor so a tone).
+  const auto stopIfRequested = [this] {
+    if (stopRequested_ && breakPending_) handleBreak();
+  };
+  stopIfRequested();
   do {
     backend_.waitUntil(deadline_ms, fb_, *this);
+    stopIfRequested();
     requireScreen();
   } while (backend_.nowMs() < deadline_ms);
 }

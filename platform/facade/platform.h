@@ -90,6 +90,7 @@ class Platform final : private InputSink, private KeySource {
  private:
   void keyPressed(PcKey key) override;
   void breakPressed() override;
+  void stopRequested() override;
   void screenLost(std::string_view reason) override;
   // Ends the run if the screen has been lost.
   void requireScreen();
@@ -108,6 +109,7 @@ class Platform final : private InputSink, private KeySource {
   bool keepTextScreen_ = false;
   bool textScreenOpen_ = false;
   bool breakPending_ = false;
+  bool stopRequested_ = false;  // the break came from a signal: it acts in a delay too
   bool screenLost_ = false;
   std::string screenLostReason_;
   bool lastPollEmpty_ = false;

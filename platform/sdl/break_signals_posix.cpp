@@ -87,7 +87,9 @@ BreakSignals::~BreakSignals() {
   g_pipeWrite.store(-1);
   if (s.watcher.joinable()) {
     // The pipe is not full of quits: the watcher drains it as it goes.
-    while (write(s.pipe[1], &kQuit, 1) < 0 && errno == EAGAIN) std::this_thread::yield();
+    while (write(s.pipe[1], &kQuit, 1) < 0 && (errno == EAGAIN || errno == EINTR)) {
+      std::this_thread::yield();
+    }
     s.watcher.join();
   }
   for (int fd : s.pipe) {

@@ -7,6 +7,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
 
 namespace quorvalent {
 namespace {
@@ -20,27 +24,77 @@ void drain(int fd) {
   }
 }
 
+// udev makes a node, then gives it its owner and permissions: either may
+// be the moment SDL can open it.
+constexpr uint32_t kNodeEvents = IN_CREATE | IN_ATTRIB | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+
 }  // namespace
 
-PadWatcher::PadWatcher() {
+PadWatcher::PadWatcher(std::string folder) : folder_(std::move(folder)) {
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  folder_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  // udev makes a node, then gives it its owner and permissions: either may
-  // be the moment SDL can open it.
-  if (folder_ >= 0) inotify_add_watch(folder_, "/dev/input", IN_CREATE | IN_ATTRIB | IN_DELETE);
+  inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  // Without inotify nothing tells of a new pad: the caller's timer must.
+  if (inotify_ < 0 || !watchFolder()) return;
   works_ = true;
   thread_ = std::thread([this] { run(); });
 }
 
 PadWatcher::~PadWatcher() {
   if (thread_.joinable()) {
+    quit_.store(true);
+    // A full pipe wakes the thread as well; it looks at quit_ each time.
     while (write(wake_[1], &kQuit, 1) < 0 && errno == EINTR) {
     }
     thread_.join();
   }
-  for (int fd : {wake_[0], wake_[1], folder_}) {
+  for (int fd : {wake_[0], wake_[1], inotify_}) {
     if (fd >= 0) close(fd);
   }
+}
+
+bool PadWatcher::watchFolder() {
+  folderWatch_ = inotify_add_watch(inotify_, folder_.c_str(), kNodeEvents | IN_ONLYDIR);
+  if (folderWatch_ >= 0) {
+    if (parentWatch_ >= 0) inotify_rm_watch(inotify_, parentWatch_);
+    parentWatch_ = -1;
+    return true;
+  }
+  // Not there (yet): watch where it will appear.
+  if (parentWatch_ < 0) {
+    const std::string parent = std::filesystem::path(folder_).parent_path().string();
+    parentWatch_ = inotify_add_watch(inotify_, parent.empty() ? "." : parent.c_str(),
+                                     IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+  }
+  return parentWatch_ >= 0;
+}
+
+bool PadWatcher::takeFolderEvents() {
+  alignas(inotify_event) std::array<char, 4096> buffer;
+  const std::string name = std::filesystem::path(folder_).filename().string();
+  bool changed = false;
+  bool rewatch = false;
+  for (;;) {
+    const ssize_t n = read(inotify_, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->wd == folderWatch_) {
+        changed = true;
+        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+          inotify_rm_watch(inotify_, folderWatch_);
+          folderWatch_ = -1;
+          rewatch = true;
+        }
+      } else if (event->wd == parentWatch_ && event->len > 0 && name == event->name) {
+        changed = true;
+        rewatch = true;
+      }
+    }
+  }
+  // A new folder may already hold nodes: the caller looks at every pad.
+  if (rewatch && folderWatch_ < 0) watchFolder();
+  return changed;
 }
 
 void PadWatcher::postTo(Uint32 event_type) {
@@ -54,6 +108,7 @@ void PadWatcher::watch(std::vector<std::string> paths) {
     paths_ = std::move(paths);
     changed_ = true;
   }
+  // A full pipe already holds a wake-up.
   if (works_) [[maybe_unused]]
     const ssize_t n = write(wake_[1], &kChanged, 1);
 }
@@ -82,22 +137,15 @@ void PadWatcher::run() {
         changed_ = false;
       }
     }
-    std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {folder_, POLLIN, 0}};
+    std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {inotify_, POLLIN, 0}};
     for (int fd : pads) fds.push_back({fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[0].revents & POLLIN) {
-      char what = 0;
-      bool quit = false;
-      while (read(wake_[0], &what, 1) == 1) quit = quit || what == kQuit;
-      if (quit) break;
-    }
-    if (fds[1].revents & POLLIN) {
-      drain(folder_);
-      post(kPlugged);
-    }
+    if (fds[0].revents & POLLIN) drain(wake_[0]);
+    if (quit_.load()) break;
+    if ((fds[1].revents & POLLIN) && takeFolderEvents()) post(kPlugged);
     bool stirred = false;
     std::vector<int> alive;
     for (std::size_t i = 2; i < fds.size(); ++i) {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/base/framebuffer.h"
 #include "platform/base/png.h"
@@ -27,10 +26,6 @@ namespace quorvalent {
 namespace {
 
 constexpr int kForever = -1;
-// On X11 no wait in SDL's event loop lasts longer: once the connection to
-// the display has broken, SDL's wait neither sleeps nor returns until its
-// time is up (an event pushed to end it would go out over that connection).
-constexpr int kLongestX11Wait_ms = 250;
 
 // Drivers that show nothing: SDL falls back to one of them when there is no
 // display, and they only count when asked for by name.
@@ -140,6 +135,13 @@ class SdlBackendImpl final : public SdlBackend {
   // The player changed a setting in the window: it takes effect and is kept.
   void choose(StripChoice choice);
   void click(int x, int y);
+  // A signal: Ctrl+Break, acted on at once.
+  void stopRequested(InputSink& sink) {
+    gate_.breakPressed(sink);
+    sink.stopRequested();
+    stopped_ = true;
+    signalled_ = true;
+  }
   // Tells the sink, once, that the display is gone; true while it is.
   bool screenGone(InputSink& sink);
   // The clock for the pads, read without touching the deadlines' rounding.
@@ -160,8 +162,11 @@ class SdlBackendImpl final : public SdlBackend {
   bool windowShown_ = false;
   std::string errorsBeforeWindow_;
   WindowIdentity identity_;
-  bool x11_ = false;          // the window is on an X server
+  bool watched_ = false;      // the window's display connection is watched for its loss
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
+  // A signal or the display's loss came during the delay in progress: it ends.
+  bool stopped_ = false;
+  bool signalled_ = false;  // a signal came: the run ends at once
   SdlGamepads pads_;
   Settings settings_;
   std::string settingsPath_;
@@ -178,11 +183,18 @@ SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
 }
 
 SdlBackendImpl::~SdlBackendImpl() {
-  speaker_.close();
+  // After a signal the process ends at once: a tone sounding then is ramped
+  // out, but SDL's closing of the device would wait for its buffers to drain.
+  const bool leaveSound = signalled_ && speaker_.deviceOpen();
+  if (leaveSound) {
+    speaker_.abandon();
+  } else {
+    speaker_.close();
+  }
   closeScreen();
   // SDL_Quit would destroy the abandoned window and wait for ever for the
   // server to confirm it; the process ends without that.
-  if (!displayGone_) SDL_Quit();
+  if (!displayGone_ && !leaveSound) SDL_Quit();
 }
 
 int64_t SdlBackendImpl::nowUs() {
@@ -226,8 +238,11 @@ bool SdlBackendImpl::openScreen(std::string& error) {
       SDL_FreeSurface(icon);
     }
   }
-  x11_ = SDL_strcasecmp(driver, "x11") == 0;
-  if (x11_) outliveLostDisplay(screen_.window());
+  const bool x11 = SDL_strcasecmp(driver, "x11") == 0;
+  // A broken connection pushes the signals' event, which only wakes the wait.
+  if (x11) outliveLostDisplay(screen_.window(), signalEvent_);
+  // SDL ends the wait with its quit event when a Wayland connection breaks.
+  watched_ = x11 || watchWaylandDisplay(screen_.window());
   // Only keys, text, clicks (for the strip) and the window's own events wake a wait.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
                       SDL_FINGERUP, SDL_FINGERMOTION}) {
@@ -276,16 +291,16 @@ void SdlBackendImpl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
 }
 
 void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
+  stopped_ = false;
   service(0, fb, sink);
   for (;;) {
     const int64_t left_us = end_us - nowUs();
-    if (left_us <= 0) return;
-    if (left_us > 2000) {
-      // Wake a millisecond early: SDL's timeouts are whole milliseconds.
-      service(static_cast<int>(std::min<int64_t>((left_us - 1000) / 1000, INT32_MAX)), fb, sink);
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(left_us));
-    }
+    if (stopped_ || left_us <= 0) return;
+    // SDL's timeouts are whole milliseconds, and its wait never ends before
+    // the first one it is given: rounded up, one wake-up ends the delay
+    // within a millisecond of its deadline, never before it.
+    const int64_t wait_ms = (left_us + 999) / 1000;
+    service(static_cast<int>(std::min<int64_t>(wait_ms, INT32_MAX)), fb, sink);
   }
 }
 
@@ -302,19 +317,15 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
     if (signals_.take()) return;
     pads_.read();  // a button pressed since brings its event
     SDL_Event event;
-    // On X11 in steps, as every wait there: a display gone meanwhile ends
-    // the hold, with nothing left to show it on.
-    const bool woke = SDL_WaitEventTimeout(&event, x11_ ? kLongestX11Wait_ms : kForever) != 0;
+    const bool woke = SDL_WaitEventTimeout(&event, kForever) != 0;
+    // A display gone meanwhile ends the hold, with nothing left to show it on.
     std::string reason;
-    if (x11_ && displayLost(reason)) {
+    if (watched_ && displayLost(reason)) {
       displayGone_ = true;
       reportError(reason);
       return;
     }
-    if (!woke) {
-      if (x11_) continue;
-      return;
-    }
+    if (!woke) return;
     switch (event.type) {
       case SDL_QUIT:
       case SDL_MOUSEBUTTONDOWN:
@@ -347,8 +358,10 @@ void SdlBackendImpl::service(int timeout_ms, const FrameBuffer& fb, InputSink& s
 bool SdlBackendImpl::screenGone(InputSink& sink) {
   if (displayGone_) return true;
   std::string reason;
-  if (!x11_ || !screen_.isOpen() || !displayLost(reason)) return false;
+  if (!watched_ || !screen_.isOpen() || !displayLost(reason)) return false;
   displayGone_ = true;
+  // The delay in progress ends: the game ends without waiting it out.
+  stopped_ = true;
   // A signal from now on wakes the waits without SDL's events.
   signals_.postTo(0);
   sink.screenLost(reason);
@@ -356,7 +369,7 @@ bool SdlBackendImpl::screenGone(InputSink& sink) {
 }
 
 void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-  if (signals_.take()) gate_.breakPressed(sink);
+  if (signals_.take()) stopRequested(sink);
   pads_.read();
   const uint64_t before = gate_.delivered();
   const int64_t end_us = nowUs() + int64_t{timeout_ms} * 1000;
@@ -380,7 +393,7 @@ void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
       }
     }
   }
-  if (signals_.take()) gate_.breakPressed(sink);
+  if (signals_.take()) stopRequested(sink);
 }
 
 int SdlBackendImpl::ownDeadlineMs() {
@@ -394,22 +407,10 @@ int SdlBackendImpl::ownDeadlineMs() {
 bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (!screen_.isOpen() || screenGone(sink)) return timeout_ms != 0 && signals_.sleep(timeout_ms);
   SDL_Event event;
-  if (x11_) {
-    // In steps, each ending early if the connection has broken meanwhile.
-    for (;;) {
-      const int step_ms =
-          timeout_ms == kForever ? kLongestX11Wait_ms : std::min(timeout_ms, kLongestX11Wait_ms);
-      const bool woke = SDL_WaitEventTimeout(&event, step_ms) != 0;
-      if (screenGone(sink)) return true;
-      if (woke) break;
-      if (timeout_ms != kForever) {
-        timeout_ms -= step_ms;
-        if (timeout_ms <= 0) return false;
-      }
-    }
-  } else if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
-    return false;
-  }
+  // One wait: a connection that breaks meanwhile ends it with an event.
+  const bool woke = SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+  if (screenGone(sink)) return true;
+  if (!woke) return false;
   handle(event, fb, sink);
   while (SDL_PollEvent(&event)) handle(event, fb, sink);
   screenGone(sink);
@@ -419,7 +420,8 @@ bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& 
 void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink) {
   switch (event.type) {
     case SDL_QUIT:
-      gate_.breakPressed(sink);
+      // What SDL sends when the Wayland connection breaks is no break.
+      if (!screenGone(sink)) gate_.breakPressed(sink);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

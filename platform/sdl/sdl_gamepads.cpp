@@ -9,8 +9,10 @@ namespace {
 
 // After a node appears, udev may tell SDL of it a little later: read again.
 constexpr std::array<int64_t, 3> kReadsAfterPlug_ms = {50, 250, 1000};
-// Where no watcher works, the pads are read this often while one is plugged in.
+// Where no watcher works, the pads are read this often while one is plugged
+// in, and looked for this often while none is.
 constexpr int64_t kReadEvery_ms = 10;
+constexpr int64_t kLookForPadsEvery_ms = 500;
 
 float axis(SDL_GameController* controller, SDL_GameControllerAxis which) {
   return static_cast<float>(SDL_GameControllerGetAxis(controller, which)) / 32767.0f;
@@ -153,15 +155,19 @@ void SdlGamepads::service(int64_t now_ms, KeyGate& gate, InputSink& sink) {
                      ? plugged_ms_ + kReadsAfterPlug_ms[readsAfterPlug_]
                      : -1;
   }
-  if (!watcher_->works() && pads_.attached() > 0) read();
+  if (!watcher_->works() && (pads_.attached() > 0 || now_ms >= lookAt_ms_)) {
+    read();
+    lookAt_ms_ = now_ms + kLookForPadsEvery_ms;
+  }
 }
 
 int SdlGamepads::msUntilDue(int64_t now_ms) const {
   if (!open_) return -1;
   int64_t due = pads_.nextRepeatMs();
   if (readAt_ms_ >= 0 && (due < 0 || readAt_ms_ < due)) due = readAt_ms_;
-  if (!watcher_->works() && pads_.attached() > 0) {
-    due = due < 0 ? now_ms + kReadEvery_ms : std::min(due, now_ms + kReadEvery_ms);
+  if (!watcher_->works()) {
+    const int64_t look = pads_.attached() > 0 ? now_ms + kReadEvery_ms : lookAt_ms_;
+    due = due < 0 ? look : std::min(due, look);
   }
   if (due < 0) return -1;
   return static_cast<int>(std::clamp<int64_t>(due - now_ms, 0, INT32_MAX));

@@ -49,6 +49,7 @@ class SdlGamepads {
   Gamepads pads_;
   std::unique_ptr<PadWatcher> watcher_;
   int64_t readAt_ms_ = -1;  // a read of the pads is due then
+  int64_t lookAt_ms_ = 0;   // without a watcher: the next look for a new pad
   int readsAfterPlug_ = 0;
   int64_t plugged_ms_ = 0;
 };

@@ -64,7 +64,6 @@ bool SdlSpeaker::open() {
   SDL_PauseAudioDevice(device_, 0);
   // Quiet from the start, like after a tone.
   closePending_ = true;
-  quietSince_ = Clock::now();
   return true;
 }
 
@@ -80,10 +79,36 @@ bool SdlSpeaker::openDevice() {
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) return false;
+  bufferFrames_ = have.samples;
   if (!wave_ || wave_->sampleRate() != have.freq) {
     wave_ = std::make_unique<SquareWave>(have.freq, kToneAmplitude);
   }
   return true;
+}
+
+void SdlSpeaker::waitForSilence() {
+  for (int i = 0; i < 50; ++i) {
+    SDL_LockAudioDevice(device_);
+    const bool silent = wave_->silent();
+    SDL_UnlockAudioDevice(device_);
+    if (silent) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void SdlSpeaker::abandon() {
+  if (device_ == 0) {
+    close();
+    return;
+  }
+  setTone(0);
+  waitForSilence();
+  // Held to the end: the audio thread renders no more, into a wave that may
+  // be gone by then.
+  SDL_LockAudioDevice(device_);
+  device_ = 0;
+  closePending_ = false;
+  available_ = false;
 }
 
 void SdlSpeaker::close() {
@@ -91,13 +116,7 @@ void SdlSpeaker::close() {
     if (tone_hz_ != 0) {
       // Let the tone ramp out and reach the device, so that leaving never clicks.
       setTone(0);
-      for (int i = 0; i < 50; ++i) {
-        SDL_LockAudioDevice(device_);
-        const bool silent = wave_->silent();
-        SDL_UnlockAudioDevice(device_);
-        if (silent) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      waitForSilence();
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
     SDL_CloseAudioDevice(device_);
@@ -109,24 +128,27 @@ void SdlSpeaker::close() {
   wave_.reset();
 }
 
+int SdlSpeaker::silenceStillDue() const {
+  SDL_LockAudioDevice(device_);
+  const bool silent = wave_->silent();
+  const int frames = wave_->silentFrames();
+  SDL_UnlockAudioDevice(device_);
+  const int due = kSilentBuffersBeforeClose * bufferFrames_;
+  // Not yet silent: at least the ramp-down and the silence after it are due.
+  if (!silent) return due + wave_->sampleRate() * SquareWave::kRampMs / 1000;
+  return std::max(0, due - frames);
+}
+
 int SdlSpeaker::msUntilQuietClose() const {
   if (!closePending_) return -1;
-  const auto left = quietSince_ + kQuietBeforeClose - Clock::now();
+  const int frames = silenceStillDue();
   // Rounded up, so that the wait does not wake just before the moment.
-  const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return static_cast<int>(std::clamp<int64_t>(left_ms, 0, INT32_MAX));
+  const int rate_hz = wave_->sampleRate();
+  return static_cast<int>((int64_t{frames} * 1000 + rate_hz - 1) / rate_hz);
 }
 
 void SdlSpeaker::closeIfQuiet() {
-  if (!closePending_ || Clock::now() < quietSince_ + kQuietBeforeClose) return;
-  SDL_LockAudioDevice(device_);
-  const bool silent = wave_->silent();
-  SDL_UnlockAudioDevice(device_);
-  if (!silent) {
-    // The audio thread has not played the ramp-down yet: look again soon.
-    quietSince_ = Clock::now() - kQuietBeforeClose + std::chrono::milliseconds(50);
-    return;
-  }
+  if (!closePending_ || silenceStillDue() > 0) return;
   // Only silence is left in the device's buffers, so closing cannot click.
   SDL_CloseAudioDevice(device_);
   device_ = 0;
@@ -138,7 +160,6 @@ bool SdlSpeaker::setTone(int freq_hz) {
   tone_hz_ = freq_hz;
   if (!available_) return true;
   closePending_ = freq_hz == 0 && device_ != 0;
-  quietSince_ = Clock::now();
   if (device_ == 0 && freq_hz == 0) return true;
   // Built out here, so the audio thread is held only for a swap.
   std::vector<float> period = bandLimitedSquarePeriod(freq_hz, wave_->sampleRate());

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <memory>
 
 #include "platform/sdl/square_wave.h"
@@ -10,13 +9,14 @@
 namespace quorvalent {
 
 // The PC speaker on SDL's audio device: a square wave with soft edges. A
-// silent device still runs its thread, so it is closed once it has been quiet
-// for a while and opened again by the next tone.
+// silent device still runs its thread, so it is closed as soon as the last
+// sounding samples have been played, and opened again by the next tone.
 class SdlSpeaker {
  public:
-  using Clock = std::chrono::steady_clock;
-  // Long enough that the beeps of a rally do not reopen the device each time.
-  static constexpr std::chrono::milliseconds kQuietBeforeClose{1500};
+  // Buffers of silence rendered after a tone's ramp before the device closes:
+  // by then what sounded has left SDL's buffers and the device's, so closing
+  // cuts off nothing and cannot click.
+  static constexpr int kSilentBuffersBeforeClose = 3;
 
   SdlSpeaker() = default;
   SdlSpeaker(const SdlSpeaker&) = delete;
@@ -34,14 +34,23 @@ class SdlSpeaker {
   bool setTone(int freq_hz);
   // Milliseconds until closeIfQuiet() has something to do; -1: nothing.
   int msUntilQuietClose() const;
-  // Closes the device once it has been quiet for kQuietBeforeClose.
+  // Closes the device once kSilentBuffersBeforeClose of silence are rendered.
   void closeIfQuiet();
   // Lets a tone ramp out, then closes the device for good.
   void close();
+  // The process is about to end at once: lets a tone ramp out, then leaves
+  // the device to the process's end, without waiting for SDL to drain and
+  // close it. Nothing of SDL's audio may be called afterwards (SDL_Quit
+  // neither).
+  void abandon();
 
  private:
   static void SDLCALL render(void* userdata, Uint8* stream, int len);
+  // Samples of silence still to be rendered before the device may close.
+  int silenceStillDue() const;
   bool openDevice();
+  // After setTone(0): until the ramp-down has been rendered, within bounds.
+  void waitForSilence();
 
   SDL_AudioDeviceID device_ = 0;
   bool tried_ = false;
@@ -49,7 +58,7 @@ class SdlSpeaker {
   std::unique_ptr<SquareWave> wave_;
   int tone_hz_ = 0;
   bool closePending_ = false;
-  Clock::time_point quietSince_{};
+  int bufferFrames_ = 0;  // the device's, as it opened
 };
 
 }  // namespace quorvalent

@@ -67,8 +67,10 @@ void SquareWave::render(float* out, int frames) {
     }
     if (freq_hz_ == 0 || gain_ == 0) {
       out[n] = 0;
+      if (silentFrames_ < sampleRate_hz_) ++silentFrames_;
       continue;
     }
+    silentFrames_ = 0;
     const double position = phase_ * size;
     const int i = static_cast<int>(position);
     const float frac = static_cast<float>(position - i);

@@ -29,6 +29,8 @@ class SquareWave {
 
   // Nothing sounds and nothing is about to.
   bool silent() const { return freq_hz_ == 0 && !switching_; }
+  // Samples rendered in silence since the last that sounded (capped).
+  int silentFrames() const { return silentFrames_; }
 
  private:
   int sampleRate_hz_;
@@ -42,6 +44,7 @@ class SquareWave {
   float gain_ = 0;
   double phase_ = 0;  // in periods, 0 <= phase_ < 1
   double phaseStep_ = 0;
+  int silentFrames_ = 0;
 };
 
 }  // namespace quorvalent

@@ -10,6 +10,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #endif
+#if defined(SDL_VIDEO_DRIVER_X11) || defined(SDL_VIDEO_DRIVER_WAYLAND)
+#include <dlfcn.h>
+#endif
 
 namespace quorvalent {
 
@@ -34,21 +37,21 @@ int forgiveSendToGoneWindow(Display* display, XErrorEvent* error) {
 std::atomic<bool> claimed{false};
 std::atomic<bool> lost{false};  // set once lostName is written
 char lostName[128] = "";
-std::atomic<Display*> windowDisplay{nullptr};
+std::atomic<Uint32> wakeEvent{0};
 
 int noteBrokenConnection(Display* display) {
   if (!claimed.exchange(true)) {
     const char* name = DisplayString(display);
     std::snprintf(lostName, sizeof lostName, "%s", name != nullptr ? name : "");
     lost.store(true);
-  }
-  if (display != windowDisplay.load()) {
-    // A connection of SDL's own (it wakes waits over a second one): Xlib
-    // ends the process when this returns, so say what happened first.
-    std::fprintf(stderr,
-                 "Quorvalent Tennis: the connection to the display \"%s\" broke (its X server "
-                 "ended or cut it off)\n",
-                 lostName);
+    // Ends the wait the game is in: SDL's wait would otherwise go on
+    // finding the dead connection readable until its time is up. Sent once:
+    // its wake-up goes out over SDL's second connection, which may break too.
+    if (const Uint32 type = wakeEvent.load(); type != 0) {
+      SDL_Event event{};
+      event.type = type;
+      SDL_PushEvent(&event);
+    }
   }
   return 0;
 }
@@ -60,6 +63,26 @@ void carryOn(Display*, void*) {}
 }  // namespace
 #endif
 
+}  // namespace quorvalent
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Every connection SDL opens comes through here, so that none of them ends
+// the process when the server goes: Xlib reads a connection's exit handler
+// before it calls the error handler, so it must be in place from the start.
+// Besides the window's, SDL keeps a second one for waking its wait from other
+// threads (a signal, a pad), which breaks as the window's does.
+extern "C" Display* XOpenDisplay(const char* name) {
+  using Open = Display* (*)(const char*);
+  static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+  if (next == nullptr) return nullptr;
+  Display* display = next(name);
+  if (display != nullptr) XSetIOErrorExitHandler(display, quorvalent::carryOn, nullptr);
+  return display;
+}
+#endif
+
+namespace quorvalent {
+
 void watchForLostDisplay() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   static const bool installed = [] {
@@ -70,29 +93,72 @@ void watchForLostDisplay() {
 #endif
 }
 
-void outliveLostDisplay(SDL_Window* window) {
+void outliveLostDisplay(SDL_Window* window, Uint32 wake_event) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  windowDisplay.store(info.info.x11.display);
+  wakeEvent.store(wake_event);
+  // Already so when SDL opened it through XOpenDisplay above; this holds
+  // where SDL loads Xlib by a path of its own.
   XSetIOErrorExitHandler(info.info.x11.display, carryOn, nullptr);
 #else
   (void)window;
+  (void)wake_event;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+namespace {
+
+// Asked of the library SDL has loaded already, so the game needs no
+// Wayland library of its own to build.
+using GetError = int (*)(wl_display*);
+GetError waylandError = nullptr;
+wl_display* waylandDisplay = nullptr;
+std::string waylandName;
+
+}  // namespace
+#endif
+
+bool watchWaylandDisplay(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+  void* library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return false;
+  waylandError = reinterpret_cast<GetError>(dlsym(library, "wl_display_get_error"));
+  if (waylandError == nullptr) return false;
+  waylandDisplay = info.info.wl.display;
+  const char* name = SDL_getenv("WAYLAND_DISPLAY");
+  waylandName = name != nullptr && *name != '\0' ? name : "wayland-0";
+  return true;
+#else
+  (void)window;
+  return false;
 #endif
 }
 
 bool displayLost(std::string& reason) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (!lost.load()) return false;
-  reason = "the connection to the display \"";
-  reason += lostName;
-  reason += "\" broke (its X server ended or cut it off)";
-  return true;
-#else
+  if (lost.load()) {
+    reason = "the connection to the display \"";
+    reason += lostName;
+    reason += "\" broke (its X server ended or cut it off)";
+    return true;
+  }
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (waylandDisplay != nullptr && waylandError(waylandDisplay) != 0) {
+    reason = "the connection to the display \"";
+    reason += waylandName;
+    reason += "\" broke (its Wayland compositor ended or cut it off)";
+    return true;
+  }
+#endif
   (void)reason;
   return false;
-#endif
 }
 
 void forgiveSendsToGoneWindows() {

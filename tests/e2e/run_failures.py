@@ -8,10 +8,18 @@ two-games: a second game started in the first one's directory is refused
 stdout-closed, stdout-full: standard output a pipe that nobody reads, or
 /dev/full: the game ends with status 1 and says why on standard error.
 sighup: the terminal closed ends the game as Ctrl+Break does (255).
+signal-*: SIGTERM, SIGINT or SIGHUP in a game's frame ends it with 255, as
+Ctrl+Break; on the closing screen, where the run is over, with the run's 0.
 display-lost-*: the X server killed under the game (at the logo, in the
 menu, in a game, paused, fullscreen, during a tone): the game says so in a
 line of its own, writes its closing lines and ends with status 1; on the
 closing screen, where the run is over, it says so and ends as it would have.
+wayland-display-lost: the same with the game on Wayland (Weston on its X11
+backend in an Xvfb, which gives it the seat its headless backend lacks and
+without which SDL's Wayland driver does not start): the compositor killed.
+signal-at-display-loss: SIGTERM arriving just as the X server goes: the game
+ends in one of its own two ways (255 for the signal, or the lost display's
+line, closing lines and 1), never inside Xlib.
 """
 
 import argparse
@@ -20,9 +28,10 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 
 import harness
-from harness import Failure, log, wait_for
+from harness import Failure, log, require_tools, wait_for
 from harness.x11 import Game, XServer, enter_names
 
 CREDITS = b"Quorvalent Tennis\r\nThanks for playing!\r\n"
@@ -135,6 +144,28 @@ def case_sighup(args):
         raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
 
 
+def signal_case(moment, sig, args_of_game=(), ended=False):
+    """A signal at the moment: 255 and "^C" during the run; after it, the
+    run's status and its closing lines."""
+    def case(args):
+        run = Run(args)
+        with XServer() as x:
+            game = Game(args.tennis, run.rundir, xserver=x, args=list(args_of_game))
+            try:
+                moment(game, None)
+                game.proc.send_signal(sig)
+                status = game.wait_exit(10)
+            finally:
+                game.stop()
+        expected = (0, CREDITS) if ended else (255, b"^C\r\n")
+        if (status, game.stdout()) != expected or own_lines(game.stderr()):
+            raise Failure(f"status {status} and console {game.stdout()!r} after {sig!r}, "
+                          f"expected {expected}; stderr {game.stderr()!r}")
+        if log_bytes(run) != b"":
+            raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
+    return case
+
+
 def sounding(path):
     """The speaker's newest buffer in SDL's disk-audio file holds sound."""
     try:
@@ -226,6 +257,82 @@ def display_lost(moment, args_of_game=(), ended=False):
     return case
 
 
+def case_wayland_display_lost(args):
+    require_tools("weston")
+    run = Run(args)
+    audio_path = run.path("speaker.raw")
+    socket = "tennis-test"
+    with XServer() as x, tempfile.TemporaryDirectory(prefix="quorvalent-wayland-") as runtime:
+        env = dict(os.environ, DISPLAY=x.display, XDG_RUNTIME_DIR=runtime)
+        with open(run.path("weston.log"), "wb") as weston_log:
+            weston = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", f"--socket={socket}", "--no-config",
+                 "--idle-time=0", "--width=800", "--height=600"],
+                env=env, stdout=weston_log, stderr=subprocess.STDOUT)
+        try:
+            wait_for(lambda: os.path.exists(os.path.join(runtime, socket)), 30,
+                     "Weston's socket")
+            game = Game(args.tennis, run.rundir, audio_file=audio_path,
+                        extra_env={"WAYLAND_DISPLAY": socket, "XDG_RUNTIME_DIR": runtime,
+                                   "SDL_VIDEODRIVER": "wayland"})
+            try:
+                # The speaker opens once the window is open: the game is at its logo.
+                wait_for(lambda: os.path.exists(audio_path) or not game.alive(), 30,
+                         "the game's window on Wayland")
+                weston.kill()
+                weston.wait()
+                log("Weston was killed")
+                status = game.wait_exit(20)
+            finally:
+                game.stop()
+        finally:
+            if weston.poll() is None:
+                weston.kill()
+                weston.wait()
+    errors = game.stderr()
+    expected = (f'Quorvalent Tennis: the connection to the display "{socket}" broke '
+                "(its Wayland compositor ended or cut it off); the game ends")
+    if status != 1 or own_lines(errors)[-1:] != [expected]:
+        raise Failure(f"status {status} (expected 1) and stderr {errors!r} "
+                      f"(expected its last message to be {expected!r})")
+    if game.stdout() != CREDITS:
+        raise Failure(f"the closing lines are {game.stdout()!r}, not {CREDITS!r}")
+    if log_bytes(run) != b"":
+        raise Failure(f"tennis.dat holds {log_bytes(run)!r}")
+
+
+def case_signal_at_display_loss(args):
+    # The game is stopped while its server dies and the signal comes, so that
+    # its threads find both at once as it goes on: the wait that the signal
+    # ends may be the one that finds the connection broken. A few rounds, as
+    # either may come first.
+    for round_number in range(10):
+        run = Run(argparse.Namespace(work=os.path.join(args.work, f"round-{round_number}")))
+        with XServer() as x:
+            game = Game(args.tennis, run.rundir, xserver=x)
+            try:
+                to_menu(game)
+                game.proc.send_signal(signal.SIGSTOP)
+                x.proc.kill()
+                x.proc.wait()
+                game.proc.send_signal(signal.SIGTERM)
+                game.proc.send_signal(signal.SIGCONT)
+                status = game.wait_exit(20)
+            finally:
+                game.stop()
+        errors = game.stderr()
+        lost = (f'Quorvalent Tennis: the connection to the display "{x.display}" broke '
+                "(its X server ended or cut it off); the game ends")
+        if status == 255 and game.stdout() == b"^C\r\n" and not own_lines(errors):
+            log(f"round {round_number}: the signal came first")
+        elif status == 1 and own_lines(errors) == [lost] and game.stdout() == CREDITS:
+            log(f"round {round_number}: the lost display came first")
+        else:
+            raise Failure(f"round {round_number}: status {status}, console {game.stdout()!r}, "
+                          f"stderr {errors!r}: neither the signal's end nor the lost "
+                          "display's")
+
+
 CASES = {
     "display-lost-at-logo": display_lost(at_logo),
     "display-lost-in-menu": display_lost(in_menu),
@@ -238,6 +345,15 @@ CASES = {
     "stdout-closed": stdout_case(CLOSED_PIPE, "Broken pipe"),
     "stdout-full": stdout_case(FULL_DEVICE, "No space left on device"),
     "sighup": case_sighup,
+    "signal-in-a-game": signal_case(in_game, signal.SIGTERM),
+    "signal-on-closing-screen-sigterm": signal_case(closing_screen, signal.SIGTERM,
+                                                    ["--closing-screen"], ended=True),
+    "signal-on-closing-screen-sigint": signal_case(closing_screen, signal.SIGINT,
+                                                   ["--closing-screen"], ended=True),
+    "signal-on-closing-screen-sighup": signal_case(closing_screen, signal.SIGHUP,
+                                                   ["--closing-screen"], ended=True),
+    "signal-at-display-loss": case_signal_at_display_loss,
+    "wayland-display-lost": case_wayland_display_lost,
 }
 
 

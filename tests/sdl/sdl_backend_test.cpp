@@ -454,6 +454,12 @@ const WaitCase kWaitCases[] = {
        }
      }},
     {"ReadKey", [](Platform& p) { p.readKey(); }},
+    {"Delay", [](Platform& p) { p.delayMs(60000); }},
+    {"Tone",
+     [](Platform& p) {
+       p.tone(100);
+       p.delayMs(60000);
+     }},
     {"ReadLine", [](Platform& p) { p.readLine(7); }},
     {"PauseHalt",
      [](Platform& p) {
@@ -466,14 +472,12 @@ const WaitCase kWaitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sdl, SdlSignalWakesTest, ::testing::ValuesIn(kWaitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SdlBackendTest, ASignalDoesNotCutADelayShort) {
-  Clock::time_point sent{};
-  std::thread sender = signalLater(SIGINT, 50, sent);
+// The player's Ctrl+Break, unlike a signal, waits for the next key read.
+TEST_F(SdlBackendTest, CtrlBreakDoesNotCutADelayShort) {
+  pushKey(SDL_SCANCODE_PAUSE, KMOD_LCTRL);
   const auto start = Clock::now();
   platform_->delayMs(200);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
-  sender.join();
-  // The break acts at the next key read.
   EXPECT_EQ(exitStatusOfReadKey(), kExitBreak);
 }
 
@@ -575,6 +579,11 @@ Sounding soundingPart(const fs::path& audio_file) {
   return {std::vector<float>(first, last), static_cast<std::size_t>(samples.end() - last)};
 }
 
+// Silence enough to tell that a tone has stopped: less than the speaker
+// renders before it closes its device, which ends the file.
+constexpr std::size_t kSilenceAfterATone = 48000 * 10 / 1000;
+static_assert(kSilenceAfterATone < SdlSpeaker::kSilentBuffersBeforeClose * 256);
+
 // Lets the game wait in short delays until the audio file shows cond (the
 // audio thread may lag behind the clock on a loaded machine).
 template <typename Cond>
@@ -599,7 +608,7 @@ TEST_F(SdlBackendTest, A5000HzToneReachesTheAudioDevice) {
   // Where the device was at toneOff, give or take what stdio still holds.
   const std::size_t writtenAtOff = readFloats(audioFile_).size();
   ASSERT_TRUE(waitForAudio(*platform_, audioFile_, [](const Sounding& s) {
-    return s.silenceAfter >= kRate_hz * 20u / 1000;
+    return s.silenceAfter >= kSilenceAfterATone;
   })) << "the tone did not stop";
   platform_.reset();
   backend_.reset();  // closes the device and its file
@@ -642,10 +651,9 @@ TEST_F(SdlBackendTest, AQuietSpeakerClosesItsDeviceWithinAWaitAndASignalStillEnd
   platform_->tone(1000);
   platform_->delayMs(50);
   platform_->toneOff();
-  const auto off = Clock::now();
   // Nothing but the speaker's deadline happens before the signal.
   Clock::time_point sent{};
-  std::thread sender = signalLater(SIGTERM, 2600, sent);
+  std::thread sender = signalLater(SIGTERM, 1000, sent);
   const uint64_t timeoutsBefore = backend_->timeouts();
   EXPECT_EQ(exitStatusOfReadKey(), kExitBreak);
   const auto ended = Clock::now();
@@ -655,14 +663,36 @@ TEST_F(SdlBackendTest, AQuietSpeakerClosesItsDeviceWithinAWaitAndASignalStillEnd
   EXPECT_EQ(backend_->timeouts(), timeoutsBefore)
       << "closing the device is not a time limit of the wait";
   EXPECT_LT(ended - sent, std::chrono::milliseconds(500));
-  // The device closed during the wait, not at the signal 2.6 s after the
-  // tone: the file ends well before the disk driver reached 2.6 s of silence
-  // (the driver writes a little faster than real time, never much slower
-  // unless the machine is loaded, which only makes the file shorter).
+  // The device closed during the wait as soon as the tone had played, not
+  // at the signal 1 s after it: the file ends with the few buffers of
+  // silence that let the tone out, far from a second of it (the driver
+  // writes about in real time; a loaded machine only makes the file shorter).
   const Sounding sounding = soundingPart(audioFile_);
   ASSERT_FALSE(sounding.tone.empty());
-  EXPECT_LT(sounding.silenceAfter, 48000u * 2100 / 1000) << "samples of silence";
-  EXPECT_GE(ended - off, SdlSpeaker::kQuietBeforeClose);
+  EXPECT_GE(sounding.silenceAfter, SdlSpeaker::kSilentBuffersBeforeClose * 256u)
+      << "samples of silence";
+  EXPECT_LT(sounding.silenceAfter, 48000u * 500 / 1000) << "samples of silence";
+}
+
+// Every tone opens the device again and every silence closes it: many times
+// over, each tone still reaches the device, with no line of failure.
+TEST_F(SdlBackendTest, SixHundredTonesReopenTheDeviceEachTime) {
+  ::testing::internal::CaptureStderr();
+  int reopened = 0;
+  for (int i = 0; i < 600; ++i) {
+    platform_->tone(i % 2 == 0 ? 440 : 880);
+    reopened += backend_->audioDeviceOpen() ? 1 : 0;
+    platform_->delayMs(1);
+    platform_->toneOff();
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
+    while (backend_->audioDeviceOpen() && Clock::now() < give_up) platform_->delayMs(5);
+    ASSERT_FALSE(backend_->audioDeviceOpen()) << "tone " << i << ": the device stayed open";
+  }
+  // SDL's disk driver says where it writes at each opening; the game says nothing.
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("Quorvalent Tennis"), std::string::npos) << said.substr(0, 300);
+  EXPECT_EQ(reopened, 600);
+  EXPECT_TRUE(backend_->audioOpen());
 }
 
 TEST_F(SdlBackendTest, AToneAfterTheQuietCloseReopensTheDeviceAndRampsUpFromZero) {
@@ -676,7 +706,7 @@ TEST_F(SdlBackendTest, AToneAfterTheQuietCloseReopensTheDeviceAndRampsUpFromZero
   })) << "the tone did not reach the file";
   platform_->toneOff();
   ASSERT_TRUE(waitForAudio(*platform_, audioFile_, [](const Sounding& s) {
-    return s.silenceAfter >= kRate_hz * 20u / 1000;
+    return s.silenceAfter >= kSilenceAfterATone;
   })) << "the tone did not stop";
   platform_.reset();
   backend_.reset();

@@ -9,6 +9,9 @@ to the display's size.
 small-display: on a 320x240 display the window fits it, the picture shrunk.
 fullscreen: Alt+Enter fills the display with the picture letterboxed at the
 right place, and quick toggles do not hold the game up.
+still-logo: a game waiting at its logo for a key does not wake at all, none
+of its threads (no time limit of its own, no look at the display's
+connection, the sound device closed in the quiet).
 """
 
 import argparse
@@ -106,7 +109,37 @@ def fullscreen(x, start):
     stopped_by_sigterm(game)
 
 
-CASES = {"one-window": one_window, "huge-window": huge_window, "small-display": small_display,
+def context_switches(pid):
+    """Of every thread of the process alive now."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def still_logo(x, start):
+    game = start()
+    game.wait_picture()
+    wait_for(lambda: not any(open(f"/proc/{game.proc.pid}/task/{t}/comm").read().startswith(
+        "SDLAudio") for t in os.listdir(f"/proc/{game.proc.pid}/task")), 20,
+        "the sound device to close in the quiet")
+    before = context_switches(game.proc.pid)
+    time.sleep(3)  # the span looked at, not a wait for a state
+    woke = context_switches(game.proc.pid) - before
+    # One to spare for a stray event of the server's; a wait cut into steps
+    # wakes several times a second.
+    if woke > 1:
+        raise Failure(f"the game's threads woke {woke} times in 3 s at the logo")
+    stopped_by_sigterm(game)
+
+
+CASES = {"one-window": one_window, "still-logo": still_logo, "huge-window": huge_window, "small-display": small_display,
          "fullscreen": fullscreen}
 # The display each case runs on, where it is not the harness's own.
 DISPLAY_SIZES = {"small-display": (320, 240)}

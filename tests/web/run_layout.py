@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""The page's layout on every screen, at phone, tablet and desktop sizes, in
+Chromium (phone emulation with touch) or in WebKitGTK (the engine of Safari,
+its touch controls switched on by their button):
+
+    run_layout.py --site DIR --work DIR [--engine chromium|webkit] [--shots DIR]
+
+On each screen from the logo to a game of each kind: nothing is wider than
+its panel (scrollWidth <= clientWidth), every control shown is at least
+44x44 CSS pixels and inside the window, the help's cells lie inside the
+panel, and the court is as large as its place allows, with the touch
+controls below it (portrait) or beside it (landscape). Then the settings
+the page keeps (scale, sound, speed) across a reload, and every dvh in the
+page's style after a vh. With --shots, each size's screenshot of one screen
+goes there (docs/images holds them). On a failure the screenshots stay in
+DIR.
+"""
+
+import argparse
+import os
+import re
+import time
+
+from harness import Failure, log, wait_for
+from urllib.parse import quote
+
+from harness.browser import (ActionChains, Browser, By, Keys, PageCase, Site, WebKitBrowser,
+                             framed_site, require_browser, require_webkit)
+from harness.core import Skip, main
+
+# name, CSS width, height, touch (Chromium's phone emulation, at 2x), the
+# screen kept as the size's screenshot
+SIZES = [
+    ("phone-portrait", 390, 844, True, "two"),
+    ("phone-landscape", 844, 390, True, "two"),
+    ("tablet", 1024, 768, True, "wall"),
+    ("desktop-800", 800, 600, False, "menu"),
+    ("desktop-1400", 1400, 900, False, "wall"),
+    ("desktop-2560", 2560, 1440, False, "two"),
+]
+
+# What the page shows of itself: overflows, small or stray controls, help
+# cells outside the panel, and where the court and the touch bars are.
+MEASURE = """
+const view = [innerWidth, innerHeight];
+const box = (el) => { const r = el.getBoundingClientRect();
+                      return [r.left, r.top, r.right, r.bottom]; };
+const shown = (el) => { const r = el.getBoundingClientRect();
+                        return r.width > 0 && r.height > 0 &&
+                               getComputedStyle(el).visibility !== 'hidden'; };
+const wide = [];
+for (const el of [document.documentElement, document.body,
+                  ...document.querySelectorAll('#screen, #controls, #side, #side *, .tc-bar')]) {
+  if (shown(el) || el === document.documentElement) {
+    if (el.scrollWidth > el.clientWidth + 1) {
+      wide.push([el.id || el.tagName, el.scrollWidth, el.clientWidth]);
+    }
+  }
+}
+const small = [], outside = [];
+for (const el of document.querySelectorAll('button, select, input, summary')) {
+  if (!shown(el)) continue;
+  const [l, t, r, b] = box(el);
+  const name = el.id || el.getAttribute('aria-label') || el.textContent.trim();
+  if (r - l < 43.5 || b - t < 43.5) small.push([name, Math.round(r - l), Math.round(b - t)]);
+  if (l < -0.5 || r > view[0] + 0.5) outside.push([name, l, r]);
+}
+const side = document.getElementById('side').getBoundingClientRect();
+const cells = [];
+for (const cell of document.querySelectorAll('#help td, #help th')) {
+  if (!shown(cell)) continue;
+  const r = cell.getBoundingClientRect();
+  if (r.left < side.left - 0.5 || r.right > side.right + 0.5 || cell.scrollWidth > cell.clientWidth + 1) {
+    cells.push([cell.textContent, r.left, r.right, side.left, side.right]);
+  }
+}
+const bar = (id) => { const el = document.getElementById(id);
+                      return el && shown(el) ? box(el) : null; };
+const group = (sel) => { const el = document.querySelector(sel);
+                         return el && shown(el) ? box(el) : null; };
+return {view, wide, small, outside, cells, canvas: box(document.getElementById('screen-canvas')),
+        top: bar('tc-top'), bottom: bar('tc-bottom'),
+        move: group('#tc-bottom .tc-group.racket.move'), act: group('#tc-bottom .tc-group.act'),
+        touch: document.body.classList.contains('touch'),
+        smooth: document.getElementById('screen-canvas').classList.contains('smooth'),
+        ratio: devicePixelRatio};
+"""
+
+
+class LayoutCase(PageCase):
+    def __init__(self, args):
+        super().__init__(os.path.join(args.work, args.engine))
+        self.engine = args.engine
+        self.shots = args.shots
+        self.view = None
+
+    def start(self, site):
+        if self.engine == "webkit":
+            self.browser = WebKitBrowser()
+            self.driver = self.browser.driver
+            self.driver.set_window_size(2600, 1600)
+        else:
+            self.browser = Browser(self.downloads)
+            self.driver = self.browser.driver
+        self.site_url = site.url
+        self.url = site.url + "index.html"
+
+    def size(self, width, height, touch):
+        if self.engine == "webkit":
+            self.view = (width, height)
+            return
+        self.cdp("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 2 if touch else 1,
+            "mobile": touch})
+        self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+    def load(self, page="index.html"):
+        if self.engine == "webkit":
+            # The page in a frame of the size asked for; the driver in the frame.
+            self.driver.switch_to.default_content()
+            self.driver.get(self.site_url + f"frame.html?w={self.view[0]}&h={self.view[1]}"
+                            f"&page={quote(page)}")
+            frame = wait_for(lambda: self.driver.find_elements(By.TAG_NAME, "iframe"), 10,
+                             "the frame")[0]
+            self.driver.switch_to.frame(frame)
+            wait_for(lambda: self.driver.execute_script(
+                "return document.readyState === 'complete'"), 20, "the page in the frame")
+            self.driver.execute_script("window.focus()")
+        else:
+            self.driver.get(self.site_url + page)
+        wait_for(lambda: self.driver.execute_script(
+            "return document.body.dataset.screen === 'title'"), 20, "the logo")
+
+    def screen(self):
+        return self.driver.execute_script("return document.body.dataset.screen")
+
+    def go(self, keys, screen):
+        ActionChains(self.driver).send_keys(*keys).perform()
+        wait_for(lambda: self.screen() == screen, 10, f"the screen {screen}")
+
+    def shot(self, name):
+        path = self.path(name + ".png")
+        if self.engine == "webkit":
+            # The whole window: the frame at its top left.
+            self.driver.switch_to.default_content()
+            self.driver.save_screenshot(path)
+            self.driver.switch_to.frame(self.driver.find_element(By.TAG_NAME, "iframe"))
+        else:
+            self.driver.save_screenshot(path)
+        return path
+
+
+def check_screen(case, name, touch, screen):
+    """The layout checks on the screen shown now; what was measured."""
+    # The screen's controls appear with it; the layout follows a frame later.
+    time.sleep(0.3)
+    m = case.driver.execute_script(MEASURE)
+    where = f"{name}, {screen}"
+    case.check(not m["wide"], f"{where}: wider than their panel: {m['wide']}")
+    case.check(not m["small"], f"{where}: controls under 44x44 px: {m['small']}")
+    case.check(not m["outside"], f"{where}: controls outside the window: {m['outside']}")
+    case.check(not m["cells"], f"{where}: help cells outside the panel: {m['cells']}")
+    width, height = m["view"]
+    left, top, right, bottom = m["canvas"]
+    court_w, court_h = right - left, bottom - top
+    case.check(abs(court_w * 3 - court_h * 4) < 3, f"{where}: the court is {court_w}x{court_h}")
+    case.check(m["touch"] == touch, f"{where}: touch controls {'off' if touch else 'on'}")
+    if touch and screen in ("wall", "two", "training"):
+        if height > width:
+            # Portrait: the court full width, the controls below (player 2's above).
+            case.check(abs(court_w - width) < 1, f"{where}: the court is {court_w} wide of {width}")
+            case.check(m["bottom"] and m["bottom"][1] >= bottom - 0.5,
+                       f"{where}: player 1's controls not below the court: {m['bottom']}")
+            if screen == "two":
+                case.check(m["top"] and m["top"][3] <= top + 0.5,
+                           f"{where}: player 2's controls not above the court: {m['top']}")
+        else:
+            # Landscape: the court as tall as the room beside the two columns.
+            room = min(height, (width - 2 * max(162, 0.19 * width)) * 3 / 4)
+            case.check(court_h >= room - 2, f"{where}: the court is {court_h:.0f} high, room "
+                                            f"for {room:.0f}")
+            if screen == "two":
+                case.check(m["top"] and m["top"][2] <= left + 0.5 and m["bottom"] and
+                           m["bottom"][0] >= right - 0.5,
+                           f"{where}: player 2's controls not left of the court and player "
+                           f"1's not right of it: {m['top']}, {m['canvas']}, {m['bottom']}")
+            else:
+                case.check(m["move"] and m["move"][2] <= left + 0.5 and m["act"] and
+                           m["act"][0] >= right - 0.5,
+                           f"{where}: the moves not left of the court and the hits not "
+                           f"right of it: {m['move']}, {m['canvas']}, {m['act']}")
+    return m
+
+
+def walk(case, name, width, height, touch, keep):
+    """Every screen from the logo to each game, checked; the screenshot of keep."""
+    log(f"--- {name}: {width}x{height}{', touch' if touch else ''} ---")
+    case.size(width, height, touch)
+    case.load()
+    if touch and case.engine == "webkit" and not case.driver.execute_script(
+            "return document.body.classList.contains('touch')"):
+        # No touch device here: the page's own switch (narrower than 640 it is on).
+        case.driver.find_element(By.ID, "button-touch").click()
+    shots = {}
+
+    def at(screen):
+        check_screen(case, name, touch, screen)
+        if screen == keep:
+            shots[screen] = case.shot(f"{name}-{screen}")
+
+    at("title")
+    case.go([Keys.SPACE, Keys.SPACE], "names")
+    at("names")
+    case.go(["A", Keys.RETURN, "B", Keys.RETURN], "menu")
+    at("menu")
+    for key, screen in (("1", "wall"), ("2", "two"), ("3", "training")):
+        case.go([key], screen)
+        at(screen)
+        case.go([Keys.ESCAPE], "menu")
+    if case.shots:
+        os.makedirs(case.shots, exist_ok=True)
+        for screen, path in shots.items():
+            os.replace(path, os.path.join(case.shots, f"page-{name}.png"))
+
+
+def check_settings(case):
+    """Scale, sound and speed, chosen in the toolbar, are there after a reload."""
+    log("--- the settings kept ---")
+    case.size(1400, 900, False)
+    case.load()
+    choose = """const c = document.getElementById(arguments[0]); c.value = arguments[1];
+                c.dispatchEvent(new Event('change'));"""
+    measure = """const c = document.getElementById('screen-canvas').getBoundingClientRect();
+                 const f = document.getElementById('screen-fit').getBoundingClientRect();
+                 return [c.width, c.height, f.width, f.height,
+                         document.getElementById('screen-canvas').classList.contains('smooth')];"""
+    w, h, room_w, room_h, _ = case.driver.execute_script(measure)
+    case.check(w == 640 and h == 480, f"whole scale at 1400x900: {w}x{h}")
+    case.driver.execute_script(choose, "scale", "fit")
+    wait_for(lambda: case.driver.execute_script(measure)[0] > 640, 5, "the court to fill the room")
+    w, h, room_w, room_h, smooth = case.driver.execute_script(measure)
+    case.check(abs(w - min(room_w, room_h * 4 / 3)) < 1 and not smooth,
+               f"Fit: {w}x{h} in {room_w}x{room_h}, smooth {smooth}: not all the room, sharp")
+    case.driver.find_element(By.ID, "button-sound").click()
+    case.load()
+    w, _, room_w, room_h, _ = case.driver.execute_script(measure)
+    case.check(abs(w - min(room_w, room_h * 4 / 3)) < 1, f"after a reload the scale is {w} wide")
+    state = case.driver.execute_script("""
+        return [document.getElementById('scale').value,
+                document.getElementById('button-sound').getAttribute('aria-pressed')];""")
+    case.check(state == ["fit", "false"], f"after a reload scale and sound are {state}")
+    # The tones go nowhere: the sound's last stage stays at nothing.
+    ActionChains(case.driver).send_keys(Keys.SPACE).perform()
+    level = wait_for(lambda: case.driver.execute_script(
+        "const a = QuorvalentWeb.audioGraph(); return a ? [a.master.gain.value] : null"),
+        5, "the page's sound")
+    case.check(level == [0], f"with the sound off its level is {level}")
+    # The speed is a new run: the page loads again at that pace, and the next
+    # visit without ?speed has it too.
+    case.driver.execute_script(choose, "speed", "3")
+    wait_for(lambda: "speed=3" in case.driver.execute_script("return location.href"), 10,
+             "the new run at speed 3")
+    case.load()
+    chosen = case.driver.execute_script("return document.getElementById('speed').value")
+    case.check(chosen == "3", f"the next visit's speed is {chosen}")
+    case.driver.execute_script(
+        "Object.keys(localStorage).forEach((k) => localStorage.removeItem(k))")
+
+
+def check_dvh_fallbacks(case, site_dir):
+    """Browsers without dvh drop a declaration with it: each comes after the
+    same property in vh."""
+    for file in ("index.html", "game.js"):
+        with open(os.path.join(site_dir, file), encoding="utf-8") as f:
+            # (game.js holds the controls' style as a string with its line ends escaped.)
+            text = f.read().replace("\\n", "\n")
+        for match in re.finditer(r"([a-z-]+):\s*([^;{}]*\bdvh\b|[^;{}]*\ddvh)[^;{}]*;", text):
+            prop = match.group(1)
+            before = text[:match.start()].rstrip()
+            last = re.search(r"([a-z-]+):\s*([^;{}]*);$", before)
+            ok = (last is not None and last.group(1) == prop and "vh" in last.group(2) and
+                  "dvh" not in last.group(2))
+            case.check(ok, f"{file}: {match.group(0)!r} has no vh fallback before it")
+
+
+def run(args):
+    if args.engine == "webkit":
+        require_webkit()
+    else:
+        require_browser()
+    case = LayoutCase(args)
+    check_dvh_fallbacks(case, args.site)
+    folder = os.path.abspath(args.site)
+    site = Site(framed_site(folder, case.work) if args.engine == "webkit" else folder)
+    try:
+        case.start(site)
+        for name, width, height, touch, keep in SIZES:
+            walk(case, name, width, height, touch, keep)
+        check_settings(case)
+        if args.engine == "chromium":
+            case.check_no_page_errors()
+    finally:
+        if case.browser is not None:
+            case.browser.close()
+        site.close()
+    case.finish()
+
+
+def parse():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder scripts/web builds")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--engine", choices=("chromium", "webkit"), default="chromium")
+    parser.add_argument("--shots", help="where each size's screenshot goes")
+    return parser.parse_args()
+
+
+if __name__ == "__main__":
+    arguments = parse()
+
+    def body():
+        if not os.path.isfile(os.path.join(arguments.site, "index.html")):
+            raise Skip(f"no page in {arguments.site}: scripts/web builds it")
+        run(arguments)
+
+    main(f"web_layout_{arguments.engine}", body)

@@ -95,7 +95,7 @@ var QuorvalentControls = (() => {
 #help table { border-collapse: collapse; font-size: .85em; margin: .3em 0; width: 100%; }
 #help th, #help td { text-align: left; vertical-align: top; padding: .15em .4em;
                      border-bottom: 1px solid #383838; overflow-wrap: anywhere; }
-#help th { color: #a8a8a8; font-weight: normal; }
+#help th { color: #a8a8a8; font-weight: normal; overflow-wrap: normal; }
 /* In a narrow panel each row is a block: what it does, then its keys. */
 @container (max-width: 34em) {
   #help table, #help tr, #help td { display: block; }
@@ -134,6 +134,7 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
 .tc-group.names { align-items: center; flex-wrap: wrap; }
 .tc-group.names input { flex: 1 1 8em; min-width: 0; min-height: 44px; box-sizing: border-box;
                         font: inherit; font-size: 16px; padding: .5em; }
+.tc-group.names .tc { flex: none; max-width: none; }
 .tc-group.menu { flex-wrap: wrap; }
 .tc-group.menu .tc { flex-basis: 40%; max-width: none; }
 .tc { flex: 1 1 0; min-width: 44px; max-width: 6em; min-height: 48px; height: 3.2em;
@@ -165,6 +166,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
                                                 flex: none; height: 3em; max-width: none;
                                                 margin: .4em; font-size: 1em; }
   body.touch .tc-group.menu .tc { flex-basis: 100%; }
+  body.touch .tc-group.names label { display: none; }
+  body.touch .tc-group.names input { flex-basis: 5em; }
 }
 `;
 
@@ -456,11 +459,11 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
   // moves up into what is still seen.
   function keepNameInView() {
     const field = $('tc-name');
-    const view = window.visualViewport;
-    if (!field || !view) return;
+    if (!field) return;
     const row = field.parentElement;
     row.style.transform = '';
-    if (document.activeElement !== field) return;
+    const view = window.visualViewport;
+    if (!view || document.activeElement !== field) return;
     const box = row.getBoundingClientRect();
     const top = view.offsetTop;
     const bottom = view.offsetTop + view.height;

@@ -70,7 +70,13 @@ const cells = [];
 for (const cell of document.querySelectorAll('#help td, #help th')) {
   if (!shown(cell)) continue;
   const r = cell.getBoundingClientRect();
-  if (r.left < side.left - 0.5 || r.right > side.right + 0.5 || cell.scrollWidth > cell.clientWidth + 1) {
+  // More lines than words: a column so narrow that words break inside.
+  const range = document.createRange();
+  range.selectNodeContents(cell);
+  const lines = new Set([...range.getClientRects()].map((line) => Math.round(line.top))).size;
+  const words = cell.textContent.split(/\s+/).filter((word) => word !== '').length;
+  if (r.left < side.left - 0.5 || r.right > side.right + 0.5 || lines > words ||
+      cell.scrollWidth > cell.clientWidth + 1) {
     cells.push([cell.textContent, r.left, r.right, side.left, side.right]);
   }
 }
@@ -113,6 +119,19 @@ class LayoutCase(PageCase):
             "width": width, "height": height, "deviceScaleFactor": 2 if touch else 1,
             "mobile": touch})
         self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+    def resize(self, width, height):
+        """The loaded page's room, as a window resized to width x height."""
+        if self.engine == "webkit":
+            self.driver.switch_to.default_content()
+            frame = self.driver.find_element(By.TAG_NAME, "iframe")
+            self.driver.execute_script("arguments[0].width = arguments[1];"
+                                       "arguments[0].height = arguments[2];", frame, width, height)
+            self.driver.switch_to.frame(frame)
+        else:
+            self.size(width, height, False)
+        wait_for(lambda: self.driver.execute_script("return [innerWidth, innerHeight]")
+                 == [width, height], 5, f"the page at {width}x{height}")
 
     def load(self, page="index.html"):
         if self.engine == "webkit":
@@ -211,16 +230,88 @@ def walk(case, name, width, height, touch, keep):
     at("title")
     case.go([Keys.SPACE, Keys.SPACE], "names")
     at("names")
+    if touch and width > height:
+        check_name_in_view(case, name)
     case.go(["A", Keys.RETURN, "B", Keys.RETURN], "menu")
     at("menu")
     for key, screen in (("1", "wall"), ("2", "two"), ("3", "training")):
         case.go([key], screen)
         at(screen)
+        if screen == "two" and not touch and width == 1400:
+            check_help_widths(case)
+        if screen == "wall" and touch and width > height:
+            check_page_button(case, name)
         case.go([Keys.ESCAPE], "menu")
     if case.shots:
         os.makedirs(case.shots, exist_ok=True)
         for screen, path in shots.items():
             os.replace(path, os.path.join(case.shots, f"page-{name}.png"))
+
+
+def check_help_widths(case):
+    """The two-player help, the longest, fits its panel at every window width."""
+    for width in range(800, 2561, 160):
+        case.resize(width, 900)
+        time.sleep(0.2)
+        m = case.driver.execute_script(MEASURE)
+        case.check(not m["wide"] and not m["cells"],
+                   f"{width}x900: wider than their panel: {m['wide']}; help cells outside it: "
+                   f"{m['cells']}")
+    case.resize(1400, 900)
+
+
+def check_page_button(case, name):
+    """In landscape the toolbar lies below the court: the menu button beside
+    the controls brings it into view, and a swipe on the page scrolls back."""
+    case.driver.execute_script("document.getElementById('tc-page').click()")
+    wait_for(lambda: case.driver.execute_script("""
+        const r = document.getElementById('controls').getBoundingClientRect();
+        return r.top > -1 && r.bottom < innerHeight + 1;"""), 5,
+        f"{name}: the toolbar in view after the menu button")
+    case.driver.execute_script("scrollTo(0, 0)")
+
+
+def check_name_in_view(case, name):
+    """A keyboard that covers the page's lower part (visualViewport smaller
+    than the window, as Safari leaves it) does not hide the name field."""
+    field = case.driver.find_element(By.ID, "tc-name")
+    case.driver.execute_script("arguments[0].focus()", field)
+    moved = case.driver.execute_script("""
+        const real = window.visualViewport;
+        if (!real) return null;
+        const owner = Object.getOwnPropertyDescriptor(window, 'visualViewport') ? window
+            : Window.prototype;
+        const original = Object.getOwnPropertyDescriptor(owner, 'visualViewport');
+        const covered = {offsetTop: 0, height: 120, addEventListener() {}};
+        Object.defineProperty(owner, 'visualViewport', {get: () => covered, configurable: true});
+        real.dispatchEvent(new Event('resize'));
+        const row = document.getElementById('tc-name').parentElement.getBoundingClientRect();
+        Object.defineProperty(owner, 'visualViewport', original);
+        document.getElementById('tc-name').blur();
+        return [row.top, row.bottom];""")
+    if moved is None:
+        return
+    case.check(moved[0] >= -0.5 and moved[1] <= 120.5,
+               f"{name}: with 120 px left above the keyboard the name field is at {moved}")
+    case.check(case.driver.execute_script(
+        "return document.getElementById('tc-name').parentElement.style.transform") == "",
+        f"{name}: the name field stays moved once the keyboard is gone")
+
+
+def check_no_fullscreen(case):
+    """Where the browser has no page fullscreen (an iPhone) the button is
+    gone and the help says what to do instead."""
+    case.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled']) {
+          Object.defineProperty(Document.prototype, name, {get: () => false});
+        }"""})
+    case.size(390, 844, True)
+    case.load()
+    state = case.driver.execute_script("""
+        return [document.getElementById('button-fullscreen').offsetParent === null,
+                document.getElementById('no-fullscreen').offsetParent !== null];""")
+    case.check(state == [True, True],
+               f"without fullscreen: button hidden, help shown: {state}, expected both")
 
 
 def check_settings(case):
@@ -298,6 +389,7 @@ def run(args):
             walk(case, name, width, height, touch, keep)
         check_settings(case)
         if args.engine == "chromium":
+            check_no_fullscreen(case)
             case.check_no_page_errors()
     finally:
         if case.browser is not None:

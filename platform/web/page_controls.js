@@ -166,6 +166,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
                                                 flex: none; height: 3em; max-width: none;
                                                 margin: .4em; font-size: 1em; }
   body.touch .tc-group.menu .tc { flex-basis: 100%; }
+  /* At the top, clear of the system's keyboard. */
+  body.touch:not([data-screen=two]) .tc-group.names { align-self: start; }
   body.touch .tc-group.names label { display: none; }
   body.touch .tc-group.names input { flex-basis: 5em; }
 }

@@ -3,13 +3,16 @@
 Chromium (phone emulation with touch) or in WebKitGTK (the engine of Safari,
 its touch controls switched on by their button):
 
-    run_layout.py --site DIR --work DIR [--engine chromium|webkit] [--shots DIR]
+    run_layout.py --site DIR --work DIR [--engine chromium|webkit] [--replay BIN]
+                  [--shots DIR]
 
 On each screen from the logo to a game of each kind: nothing is wider than
 its panel (scrollWidth <= clientWidth), every control shown is at least
 44x44 CSS pixels and inside the window, the help's cells lie inside the
 panel, and the court is as large as its place allows, with the touch
-controls below it (portrait) or beside it (landscape). Then the settings
+controls below it (portrait) or beside it (landscape); with --replay, the
+logo, the name prompt and the menu on the canvas pixel for pixel as the
+replay tool draws them. Then the settings
 the page keeps (scale, sound, speed) across a reload, and every dvh in the
 page's style after a vh. With --shots, each size's screenshot of one screen
 goes there (docs/images holds them). On a failure the screenshots stay in
@@ -28,7 +31,7 @@ from harness.browser import (ActionChains, Browser, By, Keys, PageCase, Site, We
                              framed_site, require_browser, require_webkit)
 from harness.core import Skip, main
 
-# name, CSS width, height, touch (Chromium's phone emulation, at 2x), the
+# name, CSS width, height, touch (Chromium's phone emulation, phones at 2x), the
 # screen kept as the size's screenshot
 SIZES = [
     ("phone-portrait", 390, 844, True, "two"),
@@ -95,7 +98,7 @@ return {view, wide, small, outside, cells, canvas: box(document.getElementById('
 
 class LayoutCase(PageCase):
     def __init__(self, args):
-        super().__init__(os.path.join(args.work, args.engine))
+        super().__init__(os.path.join(args.work, args.engine), args.replay)
         self.engine = args.engine
         self.shots = args.shots
         self.view = None
@@ -116,7 +119,7 @@ class LayoutCase(PageCase):
             self.view = (width, height)
             return
         self.cdp("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 2 if touch else 1,
+            "width": width, "height": height, "deviceScaleFactor": 2 if touch and width < 900 else 1,
             "mobile": touch})
         self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
 
@@ -223,6 +226,10 @@ def walk(case, name, width, height, touch, keep):
     shots = {}
 
     def at(screen):
+        if screen in case.pictures:
+            # The game's own picture, whatever the page around it.
+            case.expect(case.pictures[screen])
+            case.wait_expected(f"{name}: the {screen} screen", 10)
         check_screen(case, name, touch, screen)
         if screen == keep:
             shots[screen] = case.shot(f"{name}-{screen}")
@@ -374,12 +381,33 @@ def check_dvh_fallbacks(case, site_dir):
             case.check(ok, f"{file}: {match.group(0)!r} has no vh fallback before it")
 
 
+# The title screens to the menu, as the layout's walk types them.
+TITLE_SCRIPT = """\
+1000 Space
+2000 Space
+3000 "A" Enter
+4000 "B" Enter
+6000 Ctrl+Q
+"""
+
+
+def replay_pictures(case):
+    """The replay tool's logo, first name prompt and menu, to compare with."""
+    if case.replays is None:
+        return {}
+    _, frames = case.replay("titles", TITLE_SCRIPT)
+    return {screen: case.frame_between(frames, start, end, f"the {screen} screen")
+            for screen, start, end in (("title", 0, 1000), ("names", 2000, 3000),
+                                       ("menu", 4000, 6000))}
+
+
 def run(args):
     if args.engine == "webkit":
         require_webkit()
     else:
         require_browser()
     case = LayoutCase(args)
+    case.pictures = replay_pictures(case)
     check_dvh_fallbacks(case, args.site)
     folder = os.path.abspath(args.site)
     site = Site(framed_site(folder, case.work) if args.engine == "webkit" else folder)
@@ -403,6 +431,7 @@ def parse():
     parser.add_argument("--site", required=True, help="the folder scripts/web builds")
     parser.add_argument("--work", required=True)
     parser.add_argument("--engine", choices=("chromium", "webkit"), default="chromium")
+    parser.add_argument("--replay", help="the replay tool, whose title screens the page's match")
     parser.add_argument("--shots", help="where each size's screenshot goes")
     return parser.parse_args()
 

@@ -334,6 +334,12 @@ def check_settings(case):
                          document.getElementById('screen-canvas').classList.contains('smooth')];"""
     w, h, room_w, room_h, _ = case.driver.execute_script(measure)
     case.check(w == 640 and h == 480, f"whole scale at 1400x900: {w}x{h}")
+    # The sound starts with the first key, on by default.
+    ActionChains(case.driver).send_keys(Keys.SPACE).perform()
+    level = wait_for(lambda: case.driver.execute_script(
+        "const a = QuorvalentWeb.audioGraph(); return a ? [a.master.gain.value] : null"),
+        5, "the page's sound after the first key")
+    case.check(level == [1], f"with the sound on its level is {level}")
     case.driver.execute_script(choose, "scale", "fit")
     wait_for(lambda: case.driver.execute_script(measure)[0] > 640, 5, "the court to fill the room")
     w, h, room_w, room_h, smooth = case.driver.execute_script(measure)

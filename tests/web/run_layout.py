@@ -268,8 +268,40 @@ def check_help_widths(case):
 
 
 def check_page_button(case, name):
-    """In landscape the toolbar lies below the court: the menu button beside
-    the controls brings it into view, and a swipe on the page scrolls back."""
+    """In landscape the court and its controls fill the window: a swipe that
+    starts between the controls scrolls the page (one on the court does
+    not), and the menu button beside them brings the toolbar into view."""
+    if case.engine == "chromium":
+        gap = case.driver.execute_script("""
+            for (let y = innerHeight - 5; y > 170; y -= 10) {
+              const el = document.elementFromPoint(5, y);
+              if (el && !el.closest('button, canvas, #screen-fit')) return y;
+            }
+            return null;""")
+        case.check(gap is not None, f"{name}: no gap beside the controls at the left edge")
+        court = case.driver.execute_script(
+            "const r = document.getElementById('screen-canvas').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        for (x, y), scrolls in (((5, gap), True), (court, False)):
+            if y is None:
+                continue
+            # A finger's drag, 165 px up from there (Chromium's synthesized
+            # touch scroll gesture scrolls nothing here).
+            case.cdp("Input.dispatchTouchEvent", {"type": "touchStart",
+                                                  "touchPoints": [{"x": x, "y": y}]})
+            for step in range(1, 12):
+                case.cdp("Input.dispatchTouchEvent", {
+                    "type": "touchMove", "touchPoints": [{"x": x, "y": y - step * 15}]})
+                time.sleep(0.016)
+            case.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            scrolled = wait_for(lambda: [case.driver.execute_script("return scrollY")], 1,
+                                "the page's scroll")[0]
+            if scrolls:
+                time.sleep(0.3)
+                scrolled = case.driver.execute_script("return scrollY")
+            case.check((scrolled > 20) == scrolls,
+                       f"{name}: a swipe at ({x:.0f}, {y:.0f}) scrolled the page by {scrolled}")
+            case.driver.execute_script("scrollTo(0, 0)")
     case.driver.execute_script("document.getElementById('tc-page').click()")
     wait_for(lambda: case.driver.execute_script("""
         const r = document.getElementById('controls').getBoundingClientRect();

@@ -12,11 +12,11 @@ its panel (scrollWidth <= clientWidth), every control shown is at least
 panel, and the court is as large as its place allows, with the touch
 controls below it (portrait) or beside it (landscape); with --replay, the
 logo, the name prompt and the menu on the canvas pixel for pixel as the
-replay tool draws them. Then the settings
-the page keeps (scale, sound, speed) across a reload, and every dvh in the
-page's style after a vh. With --shots, each size's screenshot of one screen
-goes there (docs/images holds them). On a failure the screenshots stay in
-DIR.
+replay tool draws them. Then the settings the page keeps (scale, sound,
+speed) across a reload, every dvh in the page's style after a vh, and in
+WebKit the page loaded again with its server gone. With --shots, each
+size's screenshot of one screen goes there (docs/images holds them). On a
+failure the screenshots stay in DIR.
 """
 
 import argparse
@@ -403,6 +403,24 @@ def check_settings(case):
         "Object.keys(localStorage).forEach((k) => localStorage.removeItem(k))")
 
 
+def check_offline(case, site):
+    """WebKit keeps the page for playing with no network too: once its
+    service worker is in charge, the page loads with the server gone."""
+    log("--- offline ---")
+    case.driver.switch_to.default_content()
+    case.driver.get(case.url)
+    wait_for(lambda: case.driver.execute_script(
+        "return navigator.serviceWorker.controller !== null"), 20,
+        "the service worker in charge of the page")
+    site.close()
+    case.driver.refresh()
+    wait_for(lambda: case.driver.execute_script(
+        "return document.body.dataset.screen === 'title'"), 20, "the logo with no server")
+    if "title" in case.pictures:
+        case.expect(case.pictures["title"])
+        case.wait_expected("the logo offline", 10)
+
+
 def check_dvh_fallbacks(case, site_dir):
     """Browsers without dvh drop a declaration with it: each comes after the
     same property in vh."""
@@ -457,6 +475,9 @@ def run(args):
         if args.engine == "chromium":
             check_no_fullscreen(case)
             case.check_no_page_errors()
+        else:
+            # (Chromium's offline copy has a test of its own.)
+            check_offline(case, site)
     finally:
         if case.browser is not None:
             case.browser.close()

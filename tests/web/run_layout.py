@@ -6,7 +6,7 @@ its touch controls switched on by their button):
     run_layout.py --site DIR --work DIR [--engine chromium|webkit] [--replay BIN]
                   [--shots DIR]
 
-On each screen from the logo to a game of each kind: nothing is wider than
+On each screen from the logo to a game of each kind and the end: nothing is wider than
 its panel (scrollWidth <= clientWidth), every control shown is at least
 44x44 CSS pixels and inside the window, the help's cells lie inside the
 panel, and the court is as large as its place allows, with the touch
@@ -249,6 +249,11 @@ def walk(case, name, width, height, touch, keep):
         if screen == "wall" and touch and width > height:
             check_page_button(case, name)
         case.go([Keys.ESCAPE], "menu")
+    # The end: the closing text screen, its line and "Play again".
+    ActionChains(case.driver).key_down(Keys.CONTROL).send_keys("q").key_up(Keys.CONTROL).perform()
+    status = case.exit_status(10)
+    case.check(status == "0", f"{name}: exit status {status} after Ctrl+Q")
+    at("end")
     if case.shots:
         os.makedirs(case.shots, exist_ok=True)
         for screen, path in shots.items():

@@ -89,19 +89,19 @@ var QuorvalentControls = (() => {
   // Every dvh follows a vh for browsers without it.
   const kStyle = `
 #screen-fit { flex: 1 1 auto; align-self: stretch; position: relative; display: flex;
-              align-items: center; justify-content: center; min-width: 0; min-height: 0; }
+  align-items: center; justify-content: center; min-width: 0; min-height: 0; }
 #screen-canvas.smooth { image-rendering: auto; }
 .tc-bar, .tc-group, #tc-go, #tc-page { display: none; }
 #help table { border-collapse: collapse; font-size: .85em; margin: .3em 0; width: 100%; }
 #help th, #help td { text-align: left; vertical-align: top; padding: .15em .4em;
-                     border-bottom: 1px solid #383838; overflow-wrap: anywhere; }
+  border-bottom: 1px solid #383838; overflow-wrap: anywhere; }
 #help th { color: #a8a8a8; font-weight: normal; overflow-wrap: normal; }
 /* In a narrow panel each row is a block: what it does, then its keys. */
 @container (max-width: 34em) {
   #help table, #help tr, #help td { display: block; }
   #help tr:first-child { display: none; }
   #help tr { display: flex; flex-direction: column; padding: .3em 0;
-             border-bottom: 1px solid #383838; }
+  border-bottom: 1px solid #383838; }
   #help td { border: none; padding: 0 .2em; }
   #help td:empty { display: none; }
   #help td:nth-child(4) { order: -1; color: #e8e8e8; }
@@ -112,19 +112,19 @@ var QuorvalentControls = (() => {
 body.touch { display: block; height: auto; min-height: 100%; touch-action: manipulation; }
 body.touch #scale-choice { display: none; }
 body.touch #screen { height: auto; min-height: 0; flex-direction: column; align-items: stretch;
-                     touch-action: pan-y; user-select: none; -webkit-user-select: none;
-                     -webkit-touch-callout: none; }
+  touch-action: pan-y; user-select: none; -webkit-user-select: none;
+  -webkit-touch-callout: none; }
 body.touch #screen-fit { flex: none; height: 75vw; max-height: calc(100vh - 7em);
-                         max-height: calc(100dvh - 7em); touch-action: none; }
+  max-height: calc(100dvh - 7em); touch-action: none; }
 body.touch #side { border-left: none; }
 body.touch.graphics:not(.finished) .tc-bar { display: flex; flex: none; gap: .4em; padding: .4em;
-                                             justify-content: space-between; flex-wrap: wrap; }
+  justify-content: space-between; flex-wrap: wrap; }
 body.touch.graphics:not(.finished)[data-screen=title] #tc-go { display: flex; position: absolute;
-                                       inset: 0;
-                                       width: 100%; height: 100%; max-width: none;
-                                       background: transparent; border: none; color: #b0b0b0;
-                                       align-items: flex-end; justify-content: center;
-                                       padding-bottom: .6em; }
+  inset: 0;
+  width: 100%; height: 100%; max-width: none;
+  background: transparent; border: none; color: #b0b0b0;
+  align-items: flex-end; justify-content: center;
+  padding-bottom: .6em; }
 body.touch #tc-top { transform: rotate(180deg); }
 body.touch:not([data-screen=two]) #tc-top { display: none; }
 body[data-screen=wall] .tc-group.racket, body[data-screen=two] .tc-group.racket,
@@ -133,26 +133,26 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
 .tc-group.act { justify-content: flex-end; }
 .tc-group.names { align-items: center; flex-wrap: wrap; }
 .tc-group.names input { flex: 1 1 8em; min-width: 0; min-height: 44px; box-sizing: border-box;
-                        font: inherit; font-size: 16px; padding: .5em; }
+  font: inherit; font-size: 16px; padding: .5em; }
 .tc-group.names .tc { flex: none; max-width: none; }
 .tc-group.menu { flex-wrap: wrap; }
 .tc-group.menu .tc { flex-basis: 40%; max-width: none; }
 .tc { flex: 1 1 0; min-width: 44px; max-width: 6em; min-height: 48px; height: 3.2em;
-      height: clamp(3em, 8vh, 5em); height: clamp(3em, 8dvh, 5em); padding: 0 .3em;
-      font-size: 1.1em;
-      touch-action: none; user-select: none; -webkit-user-select: none;
-      background: #3a3a3a; color: #f0f0f0; border: 1px solid #666; border-radius: .4em; }
+  height: clamp(3em, 8vh, 5em); height: clamp(3em, 8dvh, 5em); padding: 0 .3em;
+  font-size: 1.1em;
+  touch-action: none; user-select: none; -webkit-user-select: none;
+  background: #3a3a3a; color: #f0f0f0; border: 1px solid #666; border-radius: .4em; }
 .tc.down { background: #707070; }
 .tc.hit { background: #2c5a2c; }
 @media (orientation: landscape) {
   body.touch { --col: clamp(162px, 19vw, 240px); }
   body.touch #screen { display: grid; grid-template-columns: var(--col) minmax(0, 1fr) var(--col);
-                       grid-template-rows: minmax(0, 1fr) auto;
-                       height: min(100vh, calc((100vw - 2 * var(--col)) * 0.75));
-                       height: min(100dvh, calc((100vw - 2 * var(--col)) * 0.75)); }
+  grid-template-rows: minmax(0, 1fr) auto;
+  height: min(100vh, calc((100vw - 2 * var(--col)) * 0.75));
+  height: min(100dvh, calc((100vw - 2 * var(--col)) * 0.75)); }
   body.touch #screen-fit { grid-column: 2; grid-row: 1 / 3; height: auto; max-height: none; }
   body.touch #tc-top, body.touch #tc-bottom { flex-direction: column; justify-content: center;
-                                              flex-wrap: nowrap; min-width: 0; }
+  flex-wrap: nowrap; min-width: 0; }
   body.touch #tc-top { grid-column: 1; grid-row: 1 / 3; }
   body.touch #tc-bottom { grid-column: 3; grid-row: 1 / 3; }
   body.touch .tc-bar .tc-group { flex: none; flex-wrap: wrap; justify-content: center; }
@@ -163,8 +163,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
   body.touch:not([data-screen=two]) .tc-group.menu,
   body.touch:not([data-screen=two]) .tc-group.names { grid-column: 3; grid-row: 1; }
   body.touch.graphics:not(.finished) #tc-page { display: block; grid-column: 3; grid-row: 2;
-                                                flex: none; height: 3em; max-width: none;
-                                                margin: .4em; font-size: 1em; }
+  flex: none; height: 3em; max-width: none;
+  margin: .4em; font-size: 1em; }
   body.touch .tc-group.menu .tc { flex-basis: 100%; }
   /* At the top, clear of the system's keyboard. */
   body.touch:not([data-screen=two]) .tc-group.names { align-self: start; }

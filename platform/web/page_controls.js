@@ -583,8 +583,6 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
       layout();
     });
     $('controls').append(toggle);
-    scaleChoice();
-    watchKeyboard();
     new ResizeObserver(layout).observe(fit);
     window.addEventListener('resize', layout);
     document.addEventListener('visibilitychange', releaseAll);
@@ -594,6 +592,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     updateTouchMode();
     showHelp();
     layout();
+    scaleChoice();
+    watchKeyboard();
   }
 
   if (document.readyState === 'loading') {

@@ -265,8 +265,12 @@ def check_untouchable(case):
     case.touches("touchEnd", {})
     case.cdp("Input.synthesizePinchGesture", {"x": cx, "y": cy, "scaleFactor": 2.5,
                                               "gestureSourceType": "touch"})
-    case.cdp("Input.synthesizeScrollGesture", {"x": cx, "y": cy, "yDistance": -300,
-                                               "gestureSourceType": "touch"})
+    # A finger's swipe up (Chromium's synthesized touch scroll gesture
+    # scrolls nothing, even where a finger would).
+    for step in range(12):
+        case.touches("touchMove" if step else "touchStart", {51: (cx, cy - step * 15)})
+        time.sleep(0.016)
+    case.touches("touchEnd", {})
     state = case.driver.execute_script("""
         return {selection: String(getSelection()), scale: visualViewport.scale,
                 scrollY: scrollY, menus: qtMenus,

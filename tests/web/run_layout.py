@@ -172,11 +172,22 @@ class LayoutCase(PageCase):
         return path
 
 
+def settled(case):
+    """What MEASURE finds once two looks in a row agree: the screen's
+    controls appear with it, and the layout follows a frame later."""
+    seen = [None]
+
+    def same():
+        now = case.driver.execute_script(MEASURE)
+        before, seen[0] = seen[0], now
+        return now if now == before else None
+
+    return wait_for(same, 5, "the layout at rest", interval_s=0.05)
+
+
 def check_screen(case, name, touch, screen):
     """The layout checks on the screen shown now; what was measured."""
-    # The screen's controls appear with it; the layout follows a frame later.
-    time.sleep(0.3)
-    m = case.driver.execute_script(MEASURE)
+    m = settled(case)
     where = f"{name}, {screen}"
     case.check(not m["wide"], f"{where}: wider than their panel: {m['wide']}")
     case.check(not m["small"], f"{where}: controls under 44x44 px: {m['small']}")
@@ -264,8 +275,7 @@ def check_help_widths(case):
     """The two-player help, the longest, fits its panel at every window width."""
     for width in range(800, 2561, 160):
         case.resize(width, 900)
-        time.sleep(0.2)
-        m = case.driver.execute_script(MEASURE)
+        m = settled(case)
         case.check(not m["wide"] and not m["cells"],
                    f"{width}x900: wider than their panel: {m['wide']}; help cells outside it: "
                    f"{m['cells']}")
@@ -299,11 +309,16 @@ def check_page_button(case, name):
                     "type": "touchMove", "touchPoints": [{"x": x, "y": y - step * 15}]})
                 time.sleep(0.016)
             case.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
-            scrolled = wait_for(lambda: [case.driver.execute_script("return scrollY")], 1,
-                                "the page's scroll")[0]
             if scrolls:
+                try:
+                    wait_for(lambda: case.driver.execute_script("return scrollY > 20"), 3,
+                             "the page scrolled")
+                except Failure:
+                    pass  # said below
+            else:
+                # Nothing to wait for: a scroll would have begun by now.
                 time.sleep(0.3)
-                scrolled = case.driver.execute_script("return scrollY")
+            scrolled = case.driver.execute_script("return scrollY")
             case.check((scrolled > 20) == scrolls,
                        f"{name}: a swipe at ({x:.0f}, {y:.0f}) scrolled the page by {scrolled}")
             case.driver.execute_script("scrollTo(0, 0)")

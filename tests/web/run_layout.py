@@ -13,8 +13,9 @@ panel, and the court is as large as its place allows, with the touch
 controls below it (portrait) or beside it (landscape); with --replay, the
 logo, the name prompt and the menu on the canvas pixel for pixel as the
 replay tool draws them. Then the settings the page keeps (scale, sound,
-speed) across a reload, every dvh in the page's style after a vh, and in
-WebKit the page loaded again with its server gone. With --shots, each
+speed) across a reload, an earlier run's lines listed, every dvh in the
+page's style after a vh, and in WebKit the page loaded again with its server
+gone. With --shots, each
 size's screenshot of one screen goes there (docs/images holds them). On a
 failure the screenshots stay in DIR.
 """
@@ -423,6 +424,26 @@ def check_settings(case):
         "Object.keys(localStorage).forEach((k) => localStorage.removeItem(k))")
 
 
+def check_earlier_runs(case):
+    """A run kept from an earlier visit, as the page stores one (its bytes in
+    CP866, one character a byte), is listed with its lines decoded."""
+    log("--- an earlier run ---")
+    line = "Выиграл Ann, счёт 15:3"
+    stored = list((line + "\r\n").encode("cp866"))
+    case.driver.execute_script("""
+        localStorage.setItem('quorvalent-tennis.run.1767225600000.test',
+                             String.fromCharCode(...arguments[0]));""", stored)
+    case.load()
+    listed = wait_for(lambda: case.driver.execute_script("""
+        const runs = [...document.querySelectorAll('#results-runs > li')];
+        return runs.length ? runs.map((li) => [...li.querySelectorAll('ol li')]
+                                         .map((l) => l.textContent)) : null;"""),
+                      5, "the earlier run listed")
+    case.check(listed == [[line]], f"the earlier run lists {listed}, expected [[{line!r}]]")
+    case.driver.execute_script(
+        "Object.keys(localStorage).forEach((k) => localStorage.removeItem(k))")
+
+
 def check_offline(case, site):
     """WebKit keeps the page for playing with no network too: once its
     service worker is in charge, the page loads with the server gone."""
@@ -492,6 +513,7 @@ def run(args):
         for name, width, height, touch, keep in SIZES:
             walk(case, name, width, height, touch, keep)
         check_settings(case)
+        check_earlier_runs(case)
         if args.engine == "chromium":
             check_no_fullscreen(case)
             case.check_no_page_errors()

@@ -69,62 +69,107 @@ var QuorvalentControls = (() => {
                               downWord: 'up', hit: 'Tab'});
   const kEscape = {glyph: 'Esc', label: 'End the game (Escape)', key: 'Escape', cls: 'act esc'};
   const kMenu = [
-    {glyph: '1', label: 'One player against the wall (1)', key: '1'},
-    {glyph: '2', label: 'Two players (2)', key: '2'},
-    {glyph: '3', label: 'Training with balls from above (3)', key: '3'},
-    {glyph: 'Ctrl+Q', label: 'Leave the game (Ctrl+Q)', key: 'Ctrl+Q'},
+    {glyph: '1 Wall', label: 'One player against the wall (1)', key: '1'},
+    {glyph: '2 Two players', label: 'Two players (2)', key: '2'},
+    {glyph: '3 Training', label: 'Training with balls from above (3)', key: '3'},
+    {glyph: 'Ctrl+Q Leave', label: 'Leave the game (Ctrl+Q)', key: 'Ctrl+Q'},
   ];
 
 
-  // The controls' look, here beside the code that builds them.
+  // The controls' look, here beside the code that builds them. Touch: the
+  // court and the controls take no gesture (no zoom, scroll or long press);
+  // a swipe on the gaps between the controls scrolls the page to the
+  // toolbar, the log and the help. Portrait: the court full width, the
+  // controls below it (player 2's above it, turned). Landscape: the court as
+  // tall as the room, the controls at its sides: alone, the moves under the
+  // left thumb and up, down and hit under the right one; two players, player
+  // 1's at the right and player 2's at the left, turned, so that with the
+  // phone or tablet lying between two players facing each other, each finds
+  // the same layout from their own end, their controls at their right hand.
+  // Every dvh follows a vh for browsers without it.
   const kStyle = `
 #screen-fit { flex: 1 1 auto; align-self: stretch; position: relative; display: flex;
-              align-items: center; justify-content: center; min-width: 0; min-height: 0; }
+  align-items: center; justify-content: center; min-width: 0; min-height: 0; }
 #screen-canvas.smooth { image-rendering: auto; }
-.tc-bar, .tc-group, #tc-go { display: none; }
-#help table { border-collapse: collapse; font-size: .85em; margin: .3em 0; }
+.tc-bar, .tc-group, #tc-go, #tc-page { display: none; }
+#help table { border-collapse: collapse; font-size: .85em; margin: .3em 0; width: 100%; }
 #help th, #help td { text-align: left; vertical-align: top; padding: .15em .4em;
-                     border-bottom: 1px solid #383838; }
-#help th { color: #a8a8a8; font-weight: normal; }
-body.touch { display: block; touch-action: manipulation; }
-body.touch #screen { height: calc(100dvh - 2.8em); min-height: 0; flex-direction: column;
-                     touch-action: none; user-select: none; -webkit-user-select: none;
-                     -webkit-touch-callout: none; }
-body.touch #controls { flex-wrap: nowrap; overflow-x: auto; height: 2.8em; box-sizing: border-box;
-                       padding: .3em .5em; align-items: center; }
-body.touch #controls button { flex: none; font-size: .85em; }
+  border-bottom: 1px solid #383838; overflow-wrap: anywhere; }
+#help th { color: #a8a8a8; font-weight: normal; overflow-wrap: normal; }
+/* In a narrow panel each row is a block: what it does, then its keys. */
+@container (max-width: 34em) {
+  #help table, #help tr, #help td { display: block; }
+  #help tr:first-child { display: none; }
+  #help tr { display: flex; flex-direction: column; padding: .3em 0;
+  border-bottom: 1px solid #383838; }
+  #help td { border: none; padding: 0 .2em; }
+  #help td:empty { display: none; }
+  #help td:nth-child(4) { order: -1; color: #e8e8e8; }
+  #help td:nth-child(1)::before { content: "key: "; color: #a8a8a8; }
+  #help td:nth-child(2)::before { content: "touch: "; color: #a8a8a8; }
+  #help td:nth-child(3)::before { content: "gamepad: "; color: #a8a8a8; }
+}
+body.touch { display: block; height: auto; min-height: 100%; touch-action: manipulation; }
+body.touch #scale-choice { display: none; }
+body.touch #screen { height: auto; min-height: 0; flex-direction: column; align-items: stretch;
+  touch-action: pan-y; user-select: none; -webkit-user-select: none;
+  -webkit-touch-callout: none; }
+body.touch #screen-fit { flex: none; height: 75vw; max-height: calc(100vh - 7em);
+  max-height: calc(100dvh - 7em); touch-action: none; }
 body.touch #side { border-left: none; }
 body.touch.graphics:not(.finished) .tc-bar { display: flex; flex: none; gap: .4em; padding: .4em;
-                                             justify-content: space-between; flex-wrap: wrap; }
+  justify-content: space-between; flex-wrap: wrap; }
 body.touch.graphics:not(.finished)[data-screen=title] #tc-go { display: flex; position: absolute;
-                                       inset: 0;
-                                       width: 100%; height: 100%; max-width: none;
-                                       background: transparent; border: none; color: #b0b0b0;
-                                       align-items: flex-end; justify-content: center;
-                                       padding-bottom: .6em; }
+  inset: 0;
+  width: 100%; height: 100%; max-width: none;
+  background: transparent; border: none; color: #b0b0b0;
+  align-items: flex-end; justify-content: center;
+  padding-bottom: .6em; }
 body.touch #tc-top { transform: rotate(180deg); }
 body.touch:not([data-screen=two]) #tc-top { display: none; }
 body[data-screen=wall] .tc-group.racket, body[data-screen=two] .tc-group.racket,
 body[data-screen=training] .tc-group.racket, body[data-screen=menu] .tc-group.menu,
 body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 auto; }
 .tc-group.act { justify-content: flex-end; }
-.tc-group.names { align-items: center; }
-.tc-group.names input { flex: 1 1 auto; min-width: 0; font: inherit; font-size: 16px;
-                        padding: .5em; }
-.tc { flex: 1 1 0; min-width: 2.6em; max-width: 6em; height: clamp(3em, 8dvh, 5em);
-      font-size: 1.1em;
-      touch-action: none; user-select: none; -webkit-user-select: none;
-      background: #3a3a3a; color: #f0f0f0; border: 1px solid #666; border-radius: .4em; }
-.tc-group.menu .tc { max-width: none; }
+.tc-group.names { align-items: center; flex-wrap: wrap; }
+.tc-group.names input { flex: 1 1 8em; min-width: 0; min-height: 44px; box-sizing: border-box;
+  font: inherit; font-size: 16px; padding: .5em; }
+.tc-group.names .tc { flex: none; max-width: none; }
+.tc-group.menu { flex-wrap: wrap; }
+.tc-group.menu .tc { flex-basis: 40%; max-width: none; }
+.tc { flex: 1 1 0; min-width: 44px; max-width: 6em; min-height: 48px; height: 3.2em;
+  height: clamp(3em, 8vh, 5em); height: clamp(3em, 8dvh, 5em); padding: 0 .3em;
+  font-size: 1.1em;
+  touch-action: none; user-select: none; -webkit-user-select: none;
+  background: #3a3a3a; color: #f0f0f0; border: 1px solid #666; border-radius: .4em; }
 .tc.down { background: #707070; }
 .tc.hit { background: #2c5a2c; }
 @media (orientation: landscape) {
-  body.touch:not([data-screen=two]) #screen { flex-direction: row; }
-  body.touch:not([data-screen=two]) #tc-bottom { flex-direction: column; justify-content: center;
-                                                 flex-wrap: nowrap; width: 13em; }
-  body.touch:not([data-screen=two]) .tc-group { flex: none; flex-wrap: wrap; }
-  body.touch:not([data-screen=two]) .tc-group.act { justify-content: flex-start; }
-  body.touch:not([data-screen=two]) .tc-group.menu .tc { flex-basis: 40%; }
+  body.touch { --col: clamp(162px, 19vw, 240px); }
+  body.touch #screen { display: grid; grid-template-columns: var(--col) minmax(0, 1fr) var(--col);
+  grid-template-rows: minmax(0, 1fr) auto;
+  height: min(100vh, calc((100vw - 2 * var(--col)) * 0.75));
+  height: min(100dvh, calc((100vw - 2 * var(--col)) * 0.75)); }
+  body.touch #screen-fit { grid-column: 2; grid-row: 1 / 3; height: auto; max-height: none; }
+  body.touch #tc-top, body.touch #tc-bottom { flex-direction: column; justify-content: center;
+  flex-wrap: nowrap; min-width: 0; }
+  body.touch #tc-top { grid-column: 1; grid-row: 1 / 3; }
+  body.touch #tc-bottom { grid-column: 3; grid-row: 1 / 3; }
+  body.touch .tc-bar .tc-group { flex: none; flex-wrap: wrap; justify-content: center; }
+  body.touch.graphics:not(.finished):not([data-screen=two]) #tc-bottom { display: contents; }
+  body.touch:not([data-screen=two]) .tc-group { padding: .4em; align-self: center; }
+  body.touch:not([data-screen=two]) .tc-group.racket.move { grid-column: 1; grid-row: 1 / 3; }
+  body.touch:not([data-screen=two]) .tc-group.act,
+  body.touch:not([data-screen=two]) .tc-group.menu,
+  body.touch:not([data-screen=two]) .tc-group.names { grid-column: 3; grid-row: 1; }
+  body.touch.graphics:not(.finished) #tc-page { display: block; grid-column: 3; grid-row: 2;
+  flex: none; height: 3em; max-width: none;
+  margin: .4em; font-size: 1em; }
+  body.touch .tc-group.menu .tc { flex-basis: 100%; }
+  /* At the top, clear of the system's keyboard. */
+  body.touch:not([data-screen=two]) .tc-group.names { align-self: start; }
+  body.touch .tc-group.names label { display: none; }
+  body.touch .tc-group.names input { flex-basis: 5em; }
 }
 `;
 
@@ -267,9 +312,12 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     releaseAll();
   }
 
+  // The player's choice of scale: "whole" or "fit" (the toolbar's Scale).
+  let scale = QuorvalentSettings.get('scale', ['whole', 'fit'], 'whole');
+
   // The screen takes the room first. Where 640x480 fits (and without touch
-  // controls), it gets the largest whole number of device pixels per game
-  // pixel, centred. Elsewhere it fills the room at 4:3: enlarged pixels stay
+  // controls), at the scale "whole" it gets the largest whole number of device
+  // pixels per game pixel, centred. Elsewhere it fills the room at 4:3: enlarged pixels stay
   // sharp (nearest neighbour: at a fractional scale some are a device pixel
   // wider, which at a phone's density no one sees); a picture made smaller
   // is filtered smoothly, since dropping whole rows and columns tears the
@@ -284,7 +332,7 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     const h = box.clientHeight;
     let cssW;
     let smooth = false;
-    if (!touchMode() && w >= kWidth && h >= kHeight) {
+    if (!touchMode() && scale === 'whole' && w >= kWidth && h >= kHeight) {
       cssW = kWidth * Math.floor(Math.min(w * ratio / kWidth, h * ratio / kHeight)) / ratio;
       if (cssW * ratio < kWidth) {  // zoomed out below one device pixel
         cssW = Math.min(w, h * kWidth / kHeight);
@@ -390,6 +438,61 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     section.replaceChildren(el('h2', {text: heading}), table);
   }
 
+  // --- the page around the game ---
+
+  // The toolbar's Scale, kept for the next visit.
+  function scaleChoice() {
+    const choice = $('scale');
+    if (!choice) return;
+    choice.value = scale;
+    choice.addEventListener('change', () => {
+      scale = choice.value;
+      QuorvalentSettings.set('scale', scale);
+      choice.blur();
+      layout();
+    });
+  }
+
+  // Landscape leaves the toolbar below the court: one button beside the
+  // controls scrolls to it.
+  function pageButton() {
+    const button = el('button', {id: 'tc-page', class: 'tc', type: 'button',
+                                 'aria-label': 'Page menu: speed, sound, fullscreen, downloads',
+                                 text: '☰ Menu'});
+    button.addEventListener('click', () => {
+      $('controls').scrollIntoView({behavior: 'smooth', block: 'start'});
+      button.blur();
+    });
+    return button;
+  }
+
+  // The system's keyboard covers the lower part of the page, and some
+  // browsers (Safari) leave the page as it is under it: the name field then
+  // moves up into what is still seen.
+  function keepNameInView() {
+    const field = $('tc-name');
+    if (!field) return;
+    const row = field.parentElement;
+    row.style.transform = '';
+    const view = window.visualViewport;
+    if (!view || document.activeElement !== field) return;
+    const box = row.getBoundingClientRect();
+    const top = view.offsetTop;
+    const bottom = view.offsetTop + view.height;
+    const shift = box.bottom > bottom ? box.bottom - bottom : box.top < top ? box.top - top : 0;
+    if (shift !== 0) row.style.transform = `translateY(${-shift}px)`;
+  }
+
+  function watchKeyboard() {
+    const field = $('tc-name');
+    if (window.visualViewport) {
+      visualViewport.addEventListener('resize', keepNameInView);
+      visualViewport.addEventListener('scroll', keepNameInView);
+    }
+    field.addEventListener('focus', keepNameInView);
+    field.addEventListener('blur', keepNameInView);
+  }
+
   // --- gamepads ---
 
   // The standard mapping's buttons, in the order of PadControl
@@ -476,7 +579,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     screenBox.insertBefore(el('div', {id: 'tc-bottom', class: 'tc-bar'},
                               [group('racket move', kBottom.slice(0, 3)),
                                group('racket act', kBottom.slice(3).concat([kEscape])),
-                               group('menu', kMenu), nameField()]), fit.nextSibling);
+                               group('menu', kMenu), nameField(), pageButton()]),
+                           fit.nextSibling);
     // No long-press menu, no text selection on the game.
     screenBox.addEventListener('contextmenu', (event) => event.preventDefault());
     screenBox.addEventListener('selectstart', (event) => event.preventDefault());
@@ -498,6 +602,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     updateTouchMode();
     showHelp();
     layout();
+    scaleChoice();
+    watchKeyboard();
   }
 
   if (document.readyState === 'loading') {

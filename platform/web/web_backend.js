@@ -73,10 +73,18 @@ var QuorvalentWeb = (() => {
   // The page's controls size the screen (page_controls.js).
   const layout = () => QuorvalentControls.layout();
 
+  // Older iPads know only the prefixed calls; an iPhone has none for a page
+  // (the help points to Add to Home Screen there).
+  const canFullscreen = () => Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+
   function toggleFullscreen() {
     const box = $('screen');
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
+    } else if (document.webkitFullscreenElement) {
+      document.webkitExitFullscreen();
+    } else if (!box.requestFullscreen && box.webkitRequestFullscreen) {
+      box.webkitRequestFullscreen();
     } else if (box.requestFullscreen) {
       box.requestFullscreen({navigationUI: 'hide'})
           .then(() => {
@@ -107,12 +115,38 @@ var QuorvalentWeb = (() => {
 
   // --- sound ---
 
+  // The toolbar's Sound: the tones reach the speakers or not, kept for the
+  // next visit.
+  let soundOn = QuorvalentSettings.get('sound', ['on', 'off'], 'on') === 'on';
+
+  function showSound() {
+    $('button-sound').setAttribute('aria-pressed', String(soundOn));
+    $('button-sound').textContent = soundOn ? 'Sound on' : 'Sound off';
+    if (audio !== null) audio.master.gain.value = soundOn ? 1 : 0;
+  }
+
+  function toggleSound() {
+    soundOn = !soundOn;
+    QuorvalentSettings.set('sound', soundOn ? 'on' : 'off');
+    showSound();
+  }
+
   // Browsers let a page sound only after a gesture: the first key or click.
   function startAudio() {
     if (audio !== null || typeof AudioContext === 'undefined') return;
+    // On an iPhone the tone plays with the ring/silent switch on silent too.
+    if (navigator.audioSession) {
+      try {
+        navigator.audioSession.type = 'playback';
+      } catch (e) {
+        // an older form of the session: the system's default
+      }
+    }
     try {
       const ctx = new AudioContext();
       const gain = ctx.createGain();
+      const master = ctx.createGain();
+      master.gain.value = soundOn ? 1 : 0;
       gain.gain.value = 0;
       // The browser's square oscillator is band-limited: no aliasing at 5000 Hz.
       const oscillator = ctx.createOscillator();
@@ -120,10 +154,11 @@ var QuorvalentWeb = (() => {
       const analyser = ctx.createAnalyser();
       analyser.fftSize = 2048;
       oscillator.connect(gain);
-      gain.connect(ctx.destination);
-      gain.connect(analyser);
+      gain.connect(master);
+      master.connect(ctx.destination);
+      master.connect(analyser);
       oscillator.start();
-      audio = {ctx, oscillator, gain, analyser, hz: 0, quietFrom: 0, sinceCtx: 0, sinceWall: 0,
+      audio = {ctx, oscillator, gain, master, analyser, hz: 0, quietFrom: 0, sinceCtx: 0, sinceWall: 0,
                sleepTimer: 0};
       if (toneHz !== 0) {
         applyTone(toneHz);
@@ -282,21 +317,30 @@ var QuorvalentWeb = (() => {
 
   function start() {
     window.addEventListener('keydown', onKeyDown, true);
-    document.addEventListener('fullscreenchange', () => {
+    const fullscreenChange = () => {
       if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) {
         navigator.keyboard.unlock();
       }
       layout();
-    });
+    };
+    document.addEventListener('fullscreenchange', fullscreenChange);
+    document.addEventListener('webkitfullscreenchange', fullscreenChange);
     button('button-fullscreen', toggleFullscreen);
     button('button-quit', () => keyDown('KeyQ', 'q', kCtrl));
     button('button-break', () => keyDown('Pause', 'Pause', kCtrl));
     button('button-screenshot', saveScreenshot);
     button('button-log', () => download(new Blob([logBytes()]), 'tennis.dat'));
+    button('button-sound', toggleSound);
+    showSound();
+    if (!canFullscreen()) {
+      $('button-fullscreen').hidden = true;
+      $('no-fullscreen').hidden = false;
+    }
     $('restart').addEventListener('click', () => location.reload());
     const speedChoice = $('speed');
     if (speed !== null) speedChoice.value = speed;
     speedChoice.addEventListener('change', () => {
+      QuorvalentSettings.set('speed', speedChoice.value);
       const url = new URL(location.href);
       url.searchParams.set('speed', speedChoice.value);
       location.assign(url);  // a new run at that pace
@@ -304,8 +348,10 @@ var QuorvalentWeb = (() => {
     layout();
   }
 
-  // The page's choice of pace, as the game's own option: ?speed=N.
-  const speed = new URLSearchParams(location.search).get('speed');
+  // The page's choice of pace, as the game's own option: ?speed=N, else the
+  // one last chosen here.
+  const speed = new URLSearchParams(location.search).get('speed') ||
+      QuorvalentSettings.get('speed', ['1', '2', '3', '4'], null);
   if (speed !== null) Module['arguments'] = ['--speed', speed];
 
   Module['onRuntimeInitialized'] = () => {

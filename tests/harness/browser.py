@@ -50,6 +50,19 @@ return btoa(s);
 """
 
 
+# WebKitGTK's browser for its driver, in Debian's webkit2gtk-driver.
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+
+def require_webkit():
+    """Skips unless Selenium, WebKitWebDriver, its browser and Xvfb are there."""
+    if webdriver is None:
+        raise Skip("Selenium is missing (scripts/install-deps browser installs it)")
+    require_tools("WebKitWebDriver", "Xvfb", group="browser")
+    if not os.access(MINIBROWSER, os.X_OK):
+        raise Skip(f"no {MINIBROWSER} (scripts/install-deps browser installs it)")
+
+
 def require_browser():
     """Skips unless Selenium, Chromium and chromedriver are there."""
     if webdriver is None:
@@ -215,6 +228,67 @@ class Browser:
                 process.terminate()
                 process.wait(10)
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class WebKitBrowser:
+    """WebKitGTK (the engine of Safari) through its WebDriver, on an Xvfb of
+    its own large enough for the largest window asked for. It has no
+    DevTools: no device emulation, touch or download folder, and its window
+    is at least 447 pixels wide: a phone's page goes in a frame of that size
+    (framed_site)."""
+
+    def __init__(self, width=2600, height=1600):
+        require_webkit()
+        from .x11 import XServer
+        self.xserver = XServer(width, height, layouts=False)
+        self.driver = None
+        self.xserver.__enter__()
+        try:
+            options = webdriver.WebKitGTKOptions()
+            options.binary_location = MINIBROWSER
+            options.add_argument("--automation")
+            os.environ["DISPLAY"] = self.xserver.display
+            self.driver = webdriver.WebKitGTK(executable_path=shutil.which("WebKitWebDriver"),
+                                              options=options)
+        except BaseException:
+            self.close()
+            raise
+
+    def canvas(self):
+        rgb = base64.b64decode(self.driver.execute_script(READ_CANVAS))
+        return Image(SCREEN_W, SCREEN_H, rgb)
+
+    def close(self):
+        if self.driver is not None:
+            self.driver.quit()
+            self.driver = None
+        self.xserver.__exit__(None, None, None)
+
+
+FRAME_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>body { margin: 0; } iframe { border: 0; display: block; }
+</style></head><body><script>
+const size = new URLSearchParams(location.search);
+const frame = document.createElement('iframe');
+frame.width = size.get('w');
+frame.height = size.get('h');
+frame.src = size.get('page');
+document.body.append(frame);
+</script></body></html>
+"""
+
+
+def framed_site(folder, work):
+    """A folder of links to the page's files and frame.html, which shows
+    frame.html?w=W&h=H&page=index.html in a frame of W x H CSS pixels."""
+    framed = os.path.join(work, "framed-site")
+    shutil.rmtree(framed, ignore_errors=True)
+    os.makedirs(framed)
+    for name in os.listdir(folder):
+        os.symlink(os.path.abspath(os.path.join(folder, name)), os.path.join(framed, name))
+    with open(os.path.join(framed, "frame.html"), "w") as f:
+        f.write(FRAME_PAGE)
+    return framed
 
 
 # The expected pictures are handed to the page before the key that should

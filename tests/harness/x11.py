@@ -70,8 +70,10 @@ class XServer:
 
     LAYOUTS = "us,ru"
 
-    def __init__(self, width=1024, height=768):
-        require_tools(*TOOLS)
+    def __init__(self, width=1024, height=768, layouts=True):
+        # Without layouts: only the server, for a browser that types its own keys.
+        require_tools(*(TOOLS if layouts else ("Xvfb",)), group="e2e" if layouts else "browser")
+        self.layouts = layouts
         self.size = f"{width}x{height}x24"
         self.proc = None
         self.display = None
@@ -102,6 +104,9 @@ class XServer:
             number += piece
         os.close(read_end)
         self.display = ":" + number.decode().strip()
+        if not self.layouts:
+            log(f"Xvfb {self.size} on display {self.display}")
+            return self
         try:
             result = subprocess.run(["setxkbmap", "-display", self.display,
                                      "-layout", self.LAYOUTS],

@@ -265,16 +265,21 @@ def check_untouchable(case):
     case.touches("touchEnd", {})
     case.cdp("Input.synthesizePinchGesture", {"x": cx, "y": cy, "scaleFactor": 2.5,
                                               "gestureSourceType": "touch"})
-    case.cdp("Input.synthesizeScrollGesture", {"x": cx, "y": cy, "yDistance": -300,
-                                               "gestureSourceType": "touch"})
+    # A finger's swipe up (Chromium's synthesized touch scroll gesture
+    # scrolls nothing, even where a finger would).
+    for step in range(12):
+        case.touches("touchMove" if step else "touchStart", {51: (cx, cy - step * 15)})
+        time.sleep(0.016)
+    case.touches("touchEnd", {})
     state = case.driver.execute_script("""
         return {selection: String(getSelection()), scale: visualViewport.scale,
                 scrollY: scrollY, menus: qtMenus,
-                touchAction: getComputedStyle(document.getElementById('screen')).touchAction,
+                touchAction: getComputedStyle(document.getElementById('screen-fit')).touchAction,
+                controlTouch: getComputedStyle(document.querySelector('.tc')).touchAction,
                 select: getComputedStyle(document.querySelector('.tc')).userSelect};""")
     case.check(state["selection"] == "" and state["scale"] == 1 and state["scrollY"] == 0 and
                all(state["menus"]) and state["touchAction"] == "none" and
-               state["select"] == "none",
+               state["controlTouch"] == "none" and state["select"] == "none",
                f"a long press, pinch or swipe changed the page: {state}")
 
 
@@ -350,10 +355,15 @@ def play_viewport(args, site, viewport):
         start = 0
         top_bar, bottom_bar, canvas = (case.rect(s) for s in ("#tc-top", "#tc-bottom",
                                                                "#screen-canvas"))
-        case.check(top_bar and bottom_bar and top_bar[3] <= canvas[2] and
-                   bottom_bar[2] >= canvas[3],
-                   f"player 2's controls not above the screen and player 1's not below: "
-                   f"{top_bar}, {canvas}, {bottom_bar}")
+        if height > width:
+            case.check(top_bar and bottom_bar and top_bar[3] <= canvas[2] and
+                       bottom_bar[2] >= canvas[3],
+                       f"player 2's controls not above the screen and player 1's not below: "
+                       f"{top_bar}, {canvas}, {bottom_bar}")
+        else:
+            case.check(top_bar and bottom_bar and top_bar[0] < canvas[0] < bottom_bar[0],
+                       f"player 2's controls not left of the screen and player 1's not right "
+                       f"of it: {top_bar}, {canvas}, {bottom_bar}")
         turned = case.driver.execute_script(
             "return getComputedStyle(document.getElementById('tc-top')).transform")
         case.check(turned.startswith("matrix(-1"), f"player 2's controls are not turned: {turned}")

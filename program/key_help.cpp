@@ -273,7 +273,12 @@ KeyHints keyHints() {
     const auto kind = static_cast<ScreenKind>(screen);
     for (const KeyHelpRow& row : keyHelpRows()) {
       if (!row.inStrip || (row.screens & bit(kind)) == 0) continue;
-      hints[screen].push_back({row.keys, padText(row, kind), row.what});
+      std::string what = row.what;
+      // Two at one keyboard: each must see where their racket's keys begin.
+      const std::string_view id = row.id;
+      if (kind == ScreenKind::kTwoPlayerGame && id == "p1-move") what = "bottom racket: " + what;
+      if (kind == ScreenKind::kTwoPlayerGame && id == "p2-move") what = "top racket: " + what;
+      hints[screen].push_back({row.keys, padText(row, kind), std::move(what)});
     }
   }
   return hints;

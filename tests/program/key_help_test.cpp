@@ -135,6 +135,17 @@ TEST(KeyTables, TheWindowsStripShowsEachScreensKeysWithThePads) {
     ASSERT_NE(found, lines.end()) << c.keys << " on screen " << static_cast<int>(c.screen);
     EXPECT_EQ(found->pad, c.pad) << c.keys;
   }
+  // With two rackets on the court each racket's keys say whose they are; with one they need not.
+  const auto whatOf = [&](ScreenKind kind, std::string_view keys) {
+    for (const KeyHint& hint : hints[static_cast<int>(kind)]) {
+      if (hint.keys == keys) return hint.what;
+    }
+    return std::string();
+  };
+  EXPECT_TRUE(whatOf(ScreenKind::kTwoPlayerGame, "6 / 4").starts_with("bottom racket: "));
+  EXPECT_TRUE(whatOf(ScreenKind::kTwoPlayerGame, "f / s").starts_with("top racket: "));
+  EXPECT_EQ(whatOf(ScreenKind::kWallGame, "6 / 4"), whatOf(ScreenKind::kTrainingGame, "6 / 4"));
+  EXPECT_FALSE(whatOf(ScreenKind::kWallGame, "6 / 4").starts_with("bottom racket"));
   // The top racket's keys are the two-player game's only; the hit says it waits.
   for (ScreenKind kind : {ScreenKind::kWallGame, ScreenKind::kTrainingGame}) {
     for (const KeyHint& hint : hints[static_cast<int>(kind)]) EXPECT_NE(hint.keys, "Tab");

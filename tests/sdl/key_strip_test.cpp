@@ -8,6 +8,7 @@
 
 #include "platform/base/framebuffer.h"
 #include "platform/sdl/window_layout.h"
+#include "program/key_help.h"
 
 namespace quorvalent {
 namespace {
@@ -66,6 +67,24 @@ TEST(KeyStrip, ShowsTheScreensKeysTheirPadAndWhatTheyDo) {
     lit += p != kBlack;
   }
   EXPECT_GT(lit, 1000);
+}
+
+// The strip has room for a fixed number of rows: every screen's keys, the
+// last one included, must fit in it above the settings.
+TEST(KeyStrip, EveryScreensKeysFit) {
+  KeyStrip strip;
+  const KeyHints hints = keyHints();
+  strip.setHints(hints);
+  for (int screen = 0; screen < kScreenKindCount; ++screen) {
+    strip.setScreen(static_cast<ScreenKind>(screen));
+    strip.take();
+    const auto& lines = hints[static_cast<std::size_t>(screen)];
+    ASSERT_FALSE(lines.empty()) << "screen " << screen;
+    const std::string last = lines.back().keys.substr(0, 12);
+    EXPECT_NE(allText(strip).find(last), std::string::npos)
+        << "screen " << screen << " lost \"" << lines.back().keys << "\":\n"
+        << allText(strip);
+  }
 }
 
 TEST(KeyStrip, AClickOnASettingChoosesIt) {

@@ -23,9 +23,13 @@ EM_ASYNC_JS(void, qt_js_wait, (double timeout_ms), { await QuorvalentWeb.wait(ti
 EM_JS(void, qt_js_set_tone, (int freq_hz), { QuorvalentWeb.setTone(freq_hz); });
 EM_JS(void, qt_js_write, (int stream, const char* utf8, int size),
       { QuorvalentWeb.write(stream, UTF8ToString(utf8, size)); });
+// (clang-format would split JavaScript's !== in two.)
+// clang-format off
 EM_JS(void, qt_js_finish, (int status, int keep_screen),
       { QuorvalentWeb.finish(status, keep_screen !== 0); });
+// clang-format on
 EM_JS(void, qt_js_show_screen, (int kind), { QuorvalentControls.setScreen(kind); });
+EM_JS(void, qt_js_repeated, (int ascii, int scan), { QuorvalentWeb.repeated(ascii, scan); });
 EM_JS(double, qt_js_epoch_us, (), { return (performance.timeOrigin + performance.now()) * 1000; });
 
 namespace quorvalent {
@@ -51,6 +55,7 @@ enum KeyFlags : int {
   kAltGraph = 8,
   kRepeat = 16,
 };
+constexpr int kHoldShift = 8;  // bits 8 … 11: a held touch control's hold
 
 enum KeyReply : int {
   kReplyPreventDefault = 1,
@@ -65,6 +70,22 @@ class NoSink final : public InputSink {
  public:
   void keyPressed(PcKey) override {}
   void breakPressed() override {}
+};
+
+// The held controls' repeats, which go in as the game looks for a key: the
+// page hears of each (its tests log every key that reaches the game).
+class TellingSink final : public InputSink {
+ public:
+  explicit TellingSink(InputSink& to) : to_(to) {}
+  void keyPressed(PcKey key) override {
+    to_.keyPressed(key);
+    qt_js_repeated(key.ascii, key.scan);
+  }
+  void breakPressed() override { to_.breakPressed(); }
+  QueueCounts queueCounts() const override { return to_.queueCounts(); }
+
+ private:
+  InputSink& to_;
 };
 
 }  // namespace
@@ -108,7 +129,18 @@ int64_t WebBackend::nowUs() {
 void WebBackend::poll(const FrameBuffer& fb, InputSink& sink) {
   if (emscripten_get_now() - lastSuspendMs_ > kMaxBusy_ms) suspend(0, fb, sink);
   holdWhilePaused(fb, sink);
+  repeatHeld(sink);
   present(fb);
+}
+
+// The game looks for a key: what is held repeats now, once it has read the
+// key before (during a frame's delay no repeat goes in).
+void WebBackend::repeatHeld(InputSink& sink) {
+  if (!screenOpen_) return;
+  TellingSink telling(sink);
+  const auto now_ms = static_cast<int64_t>(emscripten_get_now());
+  pads_.repeat(now_ms, gate_, telling);
+  for (HeldControl& hold : touchHolds_) hold.repeat(now_ms, gate_, telling);
 }
 
 // Until the page's next input: nothing else can change what the caller
@@ -141,11 +173,17 @@ void WebBackend::setTone(int freq_hz) {
   qt_js_set_tone(freq_hz);
 }
 
-int WebBackend::keyDown(const web::KeyDown& event) {
+int WebBackend::keyDown(const web::KeyDown& event, int hold) {
   const web::KeyOutcome outcome = web::decideKeyDown(event);
   const int reply = outcome.preventDefault ? kReplyPreventDefault : 0;
   if (sink_ == nullptr || !screenOpen_) return reply;
-  switch (gate_.press(outcome.press, *sink_)) {
+  const bool held = hold > 0 && hold <= kTouchHolds && !event.repeat &&
+                    outcome.press.key.action == KeyAction::kKey;
+  const GateVerdict verdict =
+      held ? touchHolds_[hold].press(outcome.press.key.key,
+                                     static_cast<int64_t>(emscripten_get_now()), gate_, *sink_)
+           : gate_.press(outcome.press, *sink_);
+  switch (verdict) {
     case GateVerdict::kWake:
       return reply | kReplyWake;
     case GateVerdict::kFullscreen:
@@ -187,6 +225,7 @@ void WebBackend::present(const FrameBuffer& fb) {
 void WebBackend::showingScreen(ScreenKind kind) {
   // The page's controls and help follow the screen, and so do the pads.
   pads_.setScreen(kind);
+  for (HeldControl& hold : touchHolds_) hold.letGo();
   qt_js_show_screen(static_cast<int>(kind));
 }
 
@@ -202,6 +241,10 @@ int WebBackend::throughPads(Send send) {
   const uint64_t keys = gate_.delivered() - before;
   const bool woke = keys > 0 || (paused && !gate_.paused());
   return (woke ? kReplyWake : 0) | static_cast<int>(keys) << kReplyKeysShift;
+}
+
+void WebBackend::letGo(int hold) {
+  if (hold > 0 && hold <= kTouchHolds) touchHolds_[hold].letGo();
 }
 
 int WebBackend::padDetach(int slot) {
@@ -252,7 +295,7 @@ EMSCRIPTEN_KEEPALIVE int qt_web_key_down(int flags) {
   event.repeat = (flags & kRepeat) != 0;
   if (g_active == nullptr)
     return web::decideKeyDown(event).preventDefault ? kReplyPreventDefault : 0;
-  return g_active->keyDown(event);
+  return g_active->keyDown(event, flags >> kHoldShift & 15);
 }
 
 // The pads: a slot for a pad the page found, one gone, and a pad's buttons
@@ -273,17 +316,15 @@ EMSCRIPTEN_KEEPALIVE int qt_web_pad(int slot, int pressed, double stick_x, doubl
   return g_active->pad(slot, state);
 }
 
-// For the page's help and its touch controls: the pads' table as text, and
-// how a held key repeats.
+// A held touch control let go: it repeats no more.
+EMSCRIPTEN_KEEPALIVE void qt_web_let_go(int hold) {
+  if (quorvalent::g_active != nullptr) quorvalent::g_active->letGo(hold);
+}
+
+// For the page's help: the pads' table as text.
 EMSCRIPTEN_KEEPALIVE const char* qt_web_pad_table() {
   static const std::string text = quorvalent::padBindingsText();
   return text.c_str();
-}
-EMSCRIPTEN_KEEPALIVE int qt_web_repeat_delay_ms() {
-  return static_cast<int>(quorvalent::kRepeatDelay_ms);
-}
-EMSCRIPTEN_KEEPALIVE int qt_web_repeat_every_ms() {
-  return static_cast<int>(quorvalent::kRepeatEvery_ms);
 }
 
 }  // extern "C"

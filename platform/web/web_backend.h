@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,7 +42,11 @@ class WebBackend final : public RealClockBackend {
 
   // From the page, while the program is suspended in one of the waits: a
   // keydown (or a control standing for one); returns the page's reply bits.
-  int keyDown(const web::KeyDown& event);
+  // A held touch control names its hold (1 … kTouchHolds; 0 for none): the
+  // program repeats it, as the pads' directions, until letGo(hold).
+  static constexpr int kTouchHolds = 15;
+  int keyDown(const web::KeyDown& event, int hold = 0);
+  void letGo(int hold);
   // The page's pads (the Gamepad API), which it reads while one is plugged
   // in: a slot for a new one (-1 when all are taken), one gone, and what a
   // pad shows now. These return the reply bits and, from bit 8 on, how many
@@ -59,12 +64,14 @@ class WebBackend final : public RealClockBackend {
   void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void holdWhilePaused(const FrameBuffer& fb, InputSink& sink);
   void present(const FrameBuffer& fb);
+  void repeatHeld(InputSink& sink);
   template <typename Send>
   int throughPads(Send send);
 
   InputSink* sink_ = nullptr;  // while suspended
   KeyGate gate_;
   Gamepads pads_;
+  std::array<HeldControl, kTouchHolds + 1> touchHolds_{};
   bool screenOpen_ = false;
   bool screenHeld_ = false;  // the closing text screen stays on the canvas
   uint64_t presentedGeneration_ = 0;

@@ -63,8 +63,9 @@ def process_tree(root_pid):
 
 
 def cpu_ticks(pids):
-    """Ticks of user and system time: all of them, and the renderers' (the tab)."""
-    total = renderer = 0
+    """Each process's ticks of user and system time, and whether it is a
+    renderer (the tab)."""
+    ticks = {}
     for pid in pids:
         try:
             with open(f"/proc/{pid}/stat") as f:
@@ -73,30 +74,38 @@ def cpu_ticks(pids):
                 is_renderer = b"--type=renderer" in f.read()
         except OSError:
             continue
-        ticks = int(fields[11]) + int(fields[12])
-        total += ticks
+        ticks[pid] = (int(fields[11]) + int(fields[12]), is_renderer)
+    return ticks
+
+
+def spent(before, after):
+    """Ticks spent between two readings, all and the renderers': by the
+    processes alive at the second (one gone meanwhile, such as the last
+    page's renderer, takes its ticks with it)."""
+    total = renderer = 0
+    for pid, (ticks, is_renderer) in after.items():
+        used = ticks - before.get(pid, (0, False))[0]
+        total += used
         if is_renderer:
-            renderer += ticks
+            renderer += used
     return total, renderer
 
 
 def settled(browser):
     """The loading is over: the tab used no CPU over the last quarter second."""
     pids = process_tree(browser.chromium.pid)
-    before = cpu_ticks(pids)[1]
+    before = cpu_ticks(pids)
     time.sleep(0.25)  # the span looked at, not a wait for the page
-    return cpu_ticks(pids)[1] == before
+    return spent(before, cpu_ticks(pids))[1] == 0
 
 
 def measure_cpu(browser, seconds, what):
     """All of Chromium's processes' CPU over seconds (the span measured, not
     a wait for the page), as a share of one core; also printed."""
-    pids = process_tree(browser.chromium.pid)
-    before, start = cpu_ticks(pids), time.monotonic()
+    before, start = cpu_ticks(process_tree(browser.chromium.pid)), time.monotonic()
     time.sleep(seconds)
-    pids = set(pids) | set(process_tree(browser.chromium.pid))
-    after, elapsed = cpu_ticks(pids), time.monotonic() - start
-    share = [(a - b) / CLOCK_TICKS / elapsed * 100 for a, b in zip(after, before)]
+    after, elapsed = cpu_ticks(process_tree(browser.chromium.pid)), time.monotonic() - start
+    share = [ticks / CLOCK_TICKS / elapsed * 100 for ticks in spent(before, after)]
     print(f"CPU {what} over {elapsed:.1f} s: tab (renderer) {share[1]:.2f} %, "
           f"all of Chromium {share[0]:.2f} % of one core")
     return share[0]

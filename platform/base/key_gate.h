@@ -22,7 +22,7 @@ inline constexpr int64_t kRepeatEvery_ms = 33;
 
 // A touch control or a pad's direction held down. Its repeats go in only
 // while the game looks for a key and has read its last one: never more than
-// one key of its own in the queue, and none waiting through a frame's delay.
+// one key of its own in the queue, and none put in during a frame's delay.
 // So the stop key sent when it is let go always finds room and is the next
 // key the game reads: the racket stops within one frame. (A keyboard's held
 // key fills the queue, as on the PC, and stays so.)

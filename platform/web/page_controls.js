@@ -323,9 +323,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
   // with the racket (the key waits for it), and a serve only with the
   // server's racket under the ball.
   const kGameHelp = (two, serves) => {
-    const hits = (who) => `${who} racket hits once the ball is level with it: pressed early, ` +
-        'it waits (until another key of the game replaces it)' +
-        (serves ? '; a serve needs the server\'s racket under the ball' : '');
+    const hits = (who) => `${who} racket hits when the ball is level with it (pressed early, ` +
+        'it waits)' + (serves ? '; a serve needs the server\'s racket under the ball' : '');
     const rows = [['6 / 4', '▶ / ◀ (held: repeats; let go: stops)', ['p1', '6', '4'],
                    'bottom racket right / left'],
                   ['5 or Backspace', '■', ['p1', '5'], 'bottom racket stops'],

@@ -231,7 +231,7 @@ TEST(SdlGamepadsRun, APadAloneGoesFromTheLogoToCtrlQ) {
   std::string failure;
   SDL_Joystick* pad = nullptr;
   std::atomic<bool> ended{false};
-  std::thread player([&] {
+  const auto play = [&] {
     // Plugged in once the game has its window (and SDL its pads); the
     // player's own hold on SDL's joysticks keeps the pad there after the game.
     if (!waitFor([] { return SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0; }) ||
@@ -299,6 +299,10 @@ TEST(SdlGamepadsRun, APadAloneGoesFromTheLogoToCtrlQ) {
       }
       waitFor([&] { return ended || read.bytes().ends_with("\x11"); }, std::chrono::seconds(1));
     }
+  };
+  std::thread player([&] {
+    play();
+    SDL_TLSCleanup();  // SDL's own per-thread data (its error text) of a thread not its own
   });
   const int status = run.run();
   ended = true;

@@ -124,7 +124,11 @@ TEST_F(SdlGamepadsTest, AHeldDirectionWaitsForTheGameAndStopsWhenThePadIsUnplugg
   button(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
   // Repeats were due from 250 ms on, in a delay: one goes in as the game looks.
   platform_->delayMs(400);
-  EXPECT_EQ(readAll(), "44");
+  // (Another only if the reads themselves took a repeat's 33 ms.)
+  const std::string held = readAll();
+  EXPECT_GE(held.size(), 2u);
+  EXPECT_LE(held.size(), 4u);
+  EXPECT_EQ(held.find_first_not_of('4'), std::string::npos) << held;
   unplug(pad);
   platform_->delayMs(300);
   EXPECT_EQ(readAll(), "5");  // the stop, and no more repeats

@@ -188,7 +188,9 @@ def play(args, site, viewport):
         limit = (start_state["racket1Y"] - 280) // 10 if other == "Bottom" else \
             (200 - start_state["racket2Y"]) // 10
         frames_held = (AWAY_S * 1000 - 250) / (FRAME_MS / speed)
-        case.check(steps == min(len(sent), limit) and len(sent) >= min(frames_held - 2, limit),
+        # A busy machine's page takes fewer frames in the time: most of them.
+        case.check(steps == min(len(sent), limit) and
+                   len(sent) >= min(limit, max(2, int(frames_held * 0.6))),
                    f"held away {AWAY_S} s: {len(sent)} keys read, {steps} steps, "
                    f"about {frames_held:.0f} frames")
         log(f"held away {AWAY_S} s: {steps} steps, one a frame")

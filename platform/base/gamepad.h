@@ -91,15 +91,14 @@ struct PadState {
 class Gamepads {
  public:
   static constexpr int kSlots = 4;
+  static constexpr int kNameLength = 7;  // letters a pad types into a name: all that is kept
+  // A held letter step repeats this often, slowly enough to stop on a letter.
+  static constexpr int64_t kLetterRepeatEvery_ms = 150;
 
   // A pad was plugged in: its slot, or -1 when every slot is taken.
   int attach();
   // A pad was unplugged: what it held is let go (a stop key for left or right).
   void detach(int slot, KeyGate& gate, InputSink& sink);
-  static constexpr int kNameLength = 7;  // letters a pad types into a name: all that is kept
-  // A held letter step repeats this often, slowly enough to stop on a letter.
-  static constexpr int64_t kLetterRepeatEvery_ms = 150;
-
   // The pad in slot now shows state; its own repeats due by now_ms go too.
   void update(int slot, const PadState& state, int64_t now_ms, KeyGate& gate, InputSink& sink);
   // Sends the repeats due by now_ms.

@@ -57,6 +57,30 @@ std::string padText(const KeyHelpRow& row, ScreenKind kind) {
   return any ? text : "";
 }
 
+// The pad's controls that take a name step, as "A or Start".
+std::string stepControls(NameStep step) {
+  std::string text;
+  for (const PadBinding& binding : padBindings()) {
+    if (binding.names != step) continue;
+    if (!text.empty()) text += " or ";
+    text += binding.name;
+  }
+  return text;
+}
+
+// A pad has no letters: on the name screen the strip says how it picks them.
+void addPadNameSteps(std::vector<KeyHint>& hints) {
+  for (KeyHint& hint : hints) {
+    if (hint.keys.starts_with("Backspace")) hint.pad = stepControls(NameStep::kErase);
+    if (hint.keys == "Enter") hint.pad = stepControls(NameStep::kEnd);
+  }
+  hints.push_back(
+      {"", stepControls(NameStep::kNextLetter) + " / " + stepControls(NameStep::kPreviousLetter),
+       "a pad: the last letter one on / back (A ... Z, 0 ... 9)"});
+  hints.push_back(
+      {"", stepControls(NameStep::kNextPlace), "a pad: keep that letter, start the next"});
+}
+
 std::string pair(uint8_t first, uint8_t second) {
   return keyName(first) + " / " + keyName(second);
 }
@@ -280,6 +304,7 @@ KeyHints keyHints() {
       if (kind == ScreenKind::kTwoPlayerGame && id == "p2-move") what = "top racket: " + what;
       hints[screen].push_back({row.keys, padText(row, kind), std::move(what)});
     }
+    if (kind == ScreenKind::kNameEntry) addPadNameSteps(hints[screen]);
   }
   return hints;
 }

@@ -25,11 +25,23 @@ enum class ScreenKind : uint8_t {
   kTrainingGame,
 };
 
+// How far the game's key queue has got: keys taken in and keys read so
+// far, so that the n-th key taken in has been read once read reaches n;
+// and whether the game is looking for a key now (polling or reading one)
+// rather than holding a frame's delay.
+struct QueueCounts {
+  uint64_t taken = 0;
+  uint64_t read = 0;
+  bool looking = true;
+};
+
 // Where a backend delivers what the player does.
 class InputSink {
  public:
   virtual void keyPressed(PcKey key) = 0;  // dropped when the queue is full
-  virtual void breakPressed() = 0;         // Ctrl+Break, SIGINT, SIGTERM, window closed
+  // A sink without a queue counts nothing: every key looks read at once.
+  virtual QueueCounts queueCounts() const { return {}; }
+  virtual void breakPressed() = 0;  // Ctrl+Break, SIGINT, SIGTERM, window closed
   // Follows breakPressed() when the system asked the game to stop (a
   // signal): no wait goes on, a delay's neither.
   virtual void stopRequested() {}

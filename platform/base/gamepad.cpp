@@ -1,5 +1,7 @@
 #include "platform/base/gamepad.h"
 
+#include <string_view>
+
 namespace quorvalent {
 namespace {
 
@@ -12,19 +14,53 @@ constexpr PadKey kGoOn = key(' ');
 // Directions move the racket as its keys do; A hits, B stops; X and Y do
 // the same for a hand that rests there. In the menu A, B and X choose the
 // modes in the menu's order and Back leaves; Start ends a game as Escape.
+// In the name entry up and down pick a letter, right (or X) keeps it, left
+// (or B) takes it back and A (or Start) ends the name: A alone, an empty one.
+using enum NameStep;
 constexpr std::array<PadBinding, kPadControlCount> kBindings = {{
-    {PadControl::kLeft, "left", kNone, kNone, key('4'), key('s'), key('5'), key('q'), true},
-    {PadControl::kRight, "right", kNone, kNone, key('6'), key('f'), key('5'), key('q'), true},
-    {PadControl::kUp, "up", kNone, kNone, key('8'), key('e'), kNone, kNone, true},
-    {PadControl::kDown, "down", kNone, kNone, key('2'), key('d'), kNone, kNone, true},
-    {PadControl::kA, "A", kGoOn, key('1'), key(kEnterKey), key(kTabKey), kNone, kNone, false},
-    {PadControl::kB, "B", kGoOn, key('2'), key('5'), key('q'), kNone, kNone, false},
-    {PadControl::kX, "X", kGoOn, key('3'), key(kEnterKey), key(kTabKey), kNone, kNone, false},
-    {PadControl::kY, "Y", kGoOn, kNone, key('5'), key('q'), kNone, kNone, false},
-    {PadControl::kBack, "Back", kGoOn, key(kCtrlQKey), kNone, kNone, kNone, kNone, false},
-    {PadControl::kStart, "Start", kGoOn, kNone, key(kEscapeKey), key(kEscapeKey), kNone, kNone,
+    {PadControl::kLeft, "left", kNone, kErase, kNone, key('4'), key('s'), key('5'), key('q'), true},
+    {PadControl::kRight, "right", kNone, kNextPlace, kNone, key('6'), key('f'), key('5'), key('q'),
+     true},
+    {PadControl::kUp, "up", kNone, kNextLetter, kNone, key('8'), key('e'), kNone, kNone, true},
+    {PadControl::kDown, "down", kNone, kPreviousLetter, kNone, key('2'), key('d'), kNone, kNone,
+     true},
+    {PadControl::kA, "A", kGoOn, kEnd, key('1'), key(kEnterKey), key(kTabKey), kNone, kNone, false},
+    {PadControl::kB, "B", kGoOn, kErase, key('2'), key('5'), key('q'), kNone, kNone, false},
+    {PadControl::kX, "X", kGoOn, kNextPlace, key('3'), key(kEnterKey), key(kTabKey), kNone, kNone,
      false},
+    {PadControl::kY, "Y", kGoOn, NameStep::kNoStep, kNone, key('5'), key('q'), kNone, kNone, false},
+    {PadControl::kBack, "Back", kGoOn, NameStep::kNoStep, key(kCtrlQKey), kNone, kNone, kNone,
+     kNone, false},
+    {PadControl::kStart, "Start", kGoOn, kEnd, kNone, key(kEscapeKey), key(kEscapeKey), kNone,
+     kNone, false},
 }};
+
+// The letters a pad picks from, in order.
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kFirstLetter = 0;
+constexpr int kLetterBeforeA = 25;  // Z: down from nothing starts at the end of the letters
+
+const char* stepName(NameStep step) {
+  switch (step) {
+    case kNextLetter:
+      return "next letter";
+    case kPreviousLetter:
+      return "previous letter";
+    case kNextPlace:
+      return "next place";
+    case kErase:
+      return "Backspace";
+    case kEnd:
+      return "Enter";
+    case NameStep::kNoStep:
+      break;
+  }
+  return "";
+}
+
+bool stepRepeats(NameStep step) {
+  return step == kNextLetter || step == kPreviousLetter;
+}
 
 std::string keyName(PadKey pad_key) {
   if (pad_key.none) return "";
@@ -69,7 +105,11 @@ std::string padBindingsText() {
   std::string text;
   for (const PadBinding& binding : kBindings) {
     text += binding.name;
-    for (const PadKey& pad_key : {binding.title, binding.menu, binding.player1, binding.player2}) {
+    text += '\t';
+    text += keyName(binding.title);
+    text += '\t';
+    text += stepName(binding.names);
+    for (const PadKey& pad_key : {binding.menu, binding.player1, binding.player2}) {
       text += '\t';
       text += keyName(pad_key);
     }
@@ -108,7 +148,7 @@ int Gamepads::playerOf(int slot) const {
     case ScreenKind::kMenu:
       return 1;
     case ScreenKind::kNameEntry:
-      return 0;  // names are typed on a keyboard
+      return 1;  // any pad: the names are typed one after the other
     case ScreenKind::kWallGame:
     case ScreenKind::kTrainingGame:
       // A pad on its own plays the one racket there is, whichever slot it has.
@@ -161,20 +201,71 @@ void Gamepads::press(int slot, int control, int64_t now_ms, KeyGate& gate, Input
   pad.held[control] = true;
   pad.quiet[control] = false;
   const PadBinding& binding = kBindings[control];
+  if (screen_ == ScreenKind::kNameEntry) {
+    nameStep(binding.names, gate, sink);
+    if (stepRepeats(binding.names)) {
+      pad.repeating = control;
+      pad.nextLetter_ms = now_ms + kRepeatDelay_ms;
+    }
+    return;
+  }
   const PadKey pad_key = keyFor(binding, playerOf(slot));
   if (pad_key.none) return;
-  gate.press(pad_key.key, false, sink);
   // As on a keyboard, only the last key pressed repeats.
   if (binding.repeats) {
     pad.repeating = control;
-    pad.nextRepeat_ms = now_ms + kRepeatDelay_ms;
+    pad.repeat.press(pad_key.key, now_ms, gate, sink);
+  } else {
+    gate.press(pad_key.key, false, sink);
+  }
+}
+
+void Gamepads::nameStep(NameStep step, KeyGate& gate, InputSink& sink) {
+  const auto type = [&](uint8_t byte) { gate.press(characterKey(byte), false, sink); };
+  const auto letter = [&](int index) { type(static_cast<uint8_t>(kAlphabet[index])); };
+  const int letters = static_cast<int>(kAlphabet.size());
+  switch (step) {
+    case kNextLetter:
+    case kPreviousLetter: {
+      const int by = step == kNextLetter ? 1 : letters - 1;
+      if (letterOpen_) {
+        int8_t& last = letters_[nameLength_ - 1];
+        last = static_cast<int8_t>((last + by) % letters);
+        type(kBackspaceKey);
+        letter(last);
+      } else if (nameLength_ < kNameLength) {
+        const int first = step == kNextLetter ? kFirstLetter : kLetterBeforeA;
+        letters_[nameLength_++] = static_cast<int8_t>(first);
+        letterOpen_ = true;
+        letter(first);
+      }
+      break;
+    }
+    case kNextPlace:
+      letterOpen_ = false;
+      break;
+    case kErase:
+      if (nameLength_ > 0) --nameLength_;
+      letterOpen_ = nameLength_ > 0;
+      type(kBackspaceKey);
+      break;
+    case kEnd:
+      nameLength_ = 0;
+      letterOpen_ = false;
+      type(kEnterKey);
+      break;
+    case NameStep::kNoStep:
+      break;
   }
 }
 
 void Gamepads::release(int slot, int control, KeyGate& gate, InputSink& sink) {
   Pad& pad = pads_[slot];
   pad.held[control] = false;
-  if (pad.repeating == control) pad.repeating = -1;
+  if (pad.repeating == control) {
+    pad.repeating = -1;
+    pad.repeat.letGo();
+  }
   if (pad.quiet[control]) {
     pad.quiet[control] = false;
     return;
@@ -189,27 +280,36 @@ void Gamepads::repeat(int64_t now_ms, KeyGate& gate, InputSink& sink) {
 
 void Gamepads::repeatPad(int slot, int64_t now_ms, KeyGate& gate, InputSink& sink) {
   Pad& pad = pads_[slot];
-  if (!pad.attached || pad.repeating < 0 || now_ms < pad.nextRepeat_ms) return;
-  const PadKey pad_key = keyFor(kBindings[pad.repeating], playerOf(slot));
-  if (!pad_key.none) gate.press(pad_key.key, true, sink);
-  // One at a time, as a keyboard: a late wake-up does not bring a burst.
-  pad.nextRepeat_ms += kRepeatEvery_ms;
-  if (pad.nextRepeat_ms <= now_ms) pad.nextRepeat_ms = now_ms + kRepeatEvery_ms;
+  if (!pad.attached || pad.repeating < 0) return;
+  if (screen_ != ScreenKind::kNameEntry) {
+    pad.repeat.repeat(now_ms, gate, sink);
+    return;
+  }
+  // A letter goes into the name at once, not into a frame: a slower pace to stop on.
+  if (now_ms < pad.nextLetter_ms) return;
+  if (!gate.paused()) nameStep(kBindings[pad.repeating].names, gate, sink);
+  pad.nextLetter_ms += kLetterRepeatEvery_ms;
+  if (pad.nextLetter_ms <= now_ms) pad.nextLetter_ms = now_ms + kLetterRepeatEvery_ms;
 }
 
 int64_t Gamepads::nextRepeatMs() const {
   int64_t next = -1;
   for (const Pad& pad : pads_) {
     if (!pad.attached || pad.repeating < 0) continue;
-    if (next < 0 || pad.nextRepeat_ms < next) next = pad.nextRepeat_ms;
+    const int64_t due =
+        screen_ == ScreenKind::kNameEntry ? pad.nextLetter_ms : pad.repeat.nextRepeatMs();
+    if (due >= 0 && (next < 0 || due < next)) next = due;
   }
   return next;
 }
 
 void Gamepads::setScreen(ScreenKind kind) {
   screen_ = kind;
+  nameLength_ = 0;
+  letterOpen_ = false;
   for (Pad& pad : pads_) {
     pad.repeating = -1;
+    pad.repeat.letGo();
     pad.quiet = pad.held;
   }
 }

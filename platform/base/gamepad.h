@@ -33,12 +33,26 @@ struct PadKey {
   bool none = true;
 };
 
+// What a control does while a name is entered: a pad has no letters, so
+// it picks them as an arcade machine's high-score table does, each letter
+// typed into the name as a keyboard would type it (a change of letter is a
+// Backspace and the new one), so the name's own echo is all there is to see.
+enum class NameStep : uint8_t {
+  kNoStep,
+  kNextLetter,  // the letter at the end of the name one on (A, B, … Z, 0 … 9, A), or a new A
+  kPreviousLetter,  // one back, or a new Z
+  kNextPlace,       // that letter stays; the next step starts a new one
+  kErase,           // Backspace: the letter before can be changed again
+  kEnd,             // Enter: at once, an empty name
+};
+
 // What one control gives on each screen, for the pad of player 1 and of
 // player 2. The one table: both backends and the page's help read it.
 struct PadBinding {
   PadControl control;
   const char* name;  // as the help names it
   PadKey title;      // the logo and the welcome screen: any button goes on
+  NameStep names;
   PadKey menu;
   PadKey player1;  // in a game
   PadKey player2;
@@ -49,10 +63,6 @@ struct PadBinding {
 std::span<const PadBinding, kPadControlCount> padBindings();
 const PadBinding& padBinding(PadControl control);
 
-// A held direction or key repeats as a key held on the PC's keyboard at its
-// fastest typematic setting; the page's touch controls repeat the same way.
-inline constexpr int64_t kRepeatDelay_ms = 250;
-inline constexpr int64_t kRepeatEvery_ms = 33;
 // A stick counts as pushed past this much of its travel, and as let go
 // under the second figure, so that a stick resting near the edge does not
 // flicker between the two.
@@ -60,8 +70,10 @@ inline constexpr float kStickPressed = 0.5f;
 inline constexpr float kStickReleased = 0.35f;
 
 // The table as text for the page's help: one line per control, its name and
-// then the keys for title, menu, player 1 and player 2, tab-separated, each
-// key as a script names it ("Enter", "Ctrl+Q", "6") or empty.
+// then the keys for title, names, menu, player 1 and player 2, tab-separated,
+// each key as a script names it ("Enter", "Ctrl+Q", "6") or empty; a name
+// step as "next letter", "previous letter", "next place", "Backspace" or
+// "Enter".
 std::string padBindingsText();
 
 // What a pad shows at one moment.
@@ -79,6 +91,9 @@ struct PadState {
 class Gamepads {
  public:
   static constexpr int kSlots = 4;
+  static constexpr int kNameLength = 7;  // letters a pad types into a name: all that is kept
+  // A held letter step repeats this often, slowly enough to stop on a letter.
+  static constexpr int64_t kLetterRepeatEvery_ms = 150;
 
   // A pad was plugged in: its slot, or -1 when every slot is taken.
   int attach();
@@ -99,8 +114,9 @@ class Gamepads {
   struct Pad {
     bool attached = false;
     std::array<bool, kPadControlCount> held{};
-    int repeating = -1;  // the control that repeats, the last one pressed
-    int64_t nextRepeat_ms = 0;
+    int repeating = -1;         // the control that repeats, the last one pressed
+    HeldControl repeat;         // its key in a game
+    int64_t nextLetter_ms = 0;  // its next step in the name entry
     // Held since before the screen began: gives nothing until let go.
     std::array<bool, kPadControlCount> quiet{};
   };
@@ -111,6 +127,13 @@ class Gamepads {
   void press(int slot, int control, int64_t now_ms, KeyGate& gate, InputSink& sink);
   void release(int slot, int control, KeyGate& gate, InputSink& sink);
   void repeatPad(int slot, int64_t now_ms, KeyGate& gate, InputSink& sink);
+  void nameStep(NameStep step, KeyGate& gate, InputSink& sink);
+
+  // The name being entered, as far as the pads typed it: each letter's
+  // place in the pads' alphabet, and whether the last one can still change.
+  std::array<int8_t, kNameLength> letters_{};
+  int nameLength_ = 0;
+  bool letterOpen_ = false;
 
   std::array<Pad, kSlots> pads_{};
   ScreenKind screen_ = ScreenKind::kTitle;

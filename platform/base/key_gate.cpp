@@ -35,6 +35,18 @@ GateVerdict KeyGate::press(const KeyPress& event, InputSink& sink) {
   return GateVerdict::kSpent;
 }
 
+GateVerdict KeyGate::press(const KeyPress& event, HeldKey& hold, InputSink& sink) {
+  if (event.repeat && (!sink.queueCounts().looking || hold.waiting(sink))) {
+    return GateVerdict::kHeld;
+  }
+  const uint64_t before = sink.queueCounts().taken;
+  const GateVerdict verdict = press(event, sink);
+  const uint64_t after = sink.queueCounts().taken;
+  // A key lost on a full queue leaves nothing to wait for.
+  hold.mark_ = after != before ? after : 0;
+  return verdict;
+}
+
 void KeyGate::typed(PcKey key, InputSink& sink) {
   if (!paused_) deliver(key, sink);
 }
@@ -49,6 +61,34 @@ void KeyGate::breakPressed(InputSink& sink) {
 void KeyGate::deliver(PcKey key, InputSink& sink) {
   sink.keyPressed(key);
   ++delivered_;
+}
+
+GateVerdict HeldControl::press(PcKey key, int64_t now_ms, KeyGate& gate, InputSink& sink) {
+  key_ = key;
+  held_ = true;
+  blocked_ = false;
+  next_ms_ = now_ms + kRepeatDelay_ms;
+  return gate.press(key, false, hold_, sink);
+}
+
+void HeldControl::letGo() {
+  held_ = false;
+  blocked_ = false;
+  hold_.letGo();
+}
+
+void HeldControl::repeat(int64_t now_ms, KeyGate& gate, InputSink& sink) {
+  if (!held_ || (!blocked_ && now_ms < next_ms_)) return;
+  // While paused a repeat gives nothing and is not kept (as a keyboard's).
+  const bool paused = gate.paused();
+  if (gate.press(key_, true, hold_, sink) == GateVerdict::kHeld && !paused) {
+    blocked_ = true;
+    return;
+  }
+  blocked_ = false;
+  // One at a time, as a keyboard: a late wake-up does not bring a burst.
+  next_ms_ += kRepeatEvery_ms;
+  if (next_ms_ <= now_ms) next_ms_ = now_ms + kRepeatEvery_ms;
 }
 
 }  // namespace quorvalent

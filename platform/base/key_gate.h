@@ -15,6 +15,30 @@ struct KeyPress {
   bool modifier = false;  // a modifier or lock key alone: it does not end a pause
 };
 
+// A held touch control or pad direction repeats first after 250 ms (a PC
+// keyboard's shortest typematic delay), then at most 30 times a second.
+inline constexpr int64_t kRepeatDelay_ms = 250;
+inline constexpr int64_t kRepeatEvery_ms = 33;
+
+// A touch control or a pad's direction held down. Its repeats go in only
+// while the game looks for a key and has read its last one: never more than
+// one key of its own in the queue, and none put in during a frame's delay.
+// So the stop key sent when it is let go always finds room and is the next
+// key the game reads: the racket stops within one frame. (A keyboard's held
+// key fills the queue, as on the PC, and stays so.)
+class HeldKey {
+ public:
+  // Its last key is still in the queue, unread.
+  bool waiting(const InputSink& sink) const {
+    return mark_ != 0 && sink.queueCounts().read < mark_;
+  }
+  void letGo() { mark_ = 0; }
+
+ private:
+  friend class KeyGate;
+  uint64_t mark_ = 0;  // the queue's count of keys taken in once it went in; 0 for none
+};
+
 // What the backend does next with a press.
 enum class GateVerdict : uint8_t {
   kHeld,        // nothing happened: a repeat or a modifier while paused
@@ -38,6 +62,12 @@ class KeyGate {
   GateVerdict press(PcKey key, bool repeat, InputSink& sink) {
     return press({{KeyAction::kKey, key}, repeat}, sink);
   }
+  // A press of a held control: a repeat while its last key waits unread, or
+  // while the game holds a delay, gives nothing (kHeld).
+  GateVerdict press(const KeyPress& event, HeldKey& hold, InputSink& sink);
+  GateVerdict press(PcKey key, bool repeat, HeldKey& hold, InputSink& sink) {
+    return press({{KeyAction::kKey, key}, repeat}, hold, sink);
+  }
   // A character of the layout's text (after press() said kText); none while paused.
   void typed(PcKey key, InputSink& sink);
   // Break from outside the keys: a signal, the window closed. Ends a pause
@@ -56,6 +86,27 @@ class KeyGate {
   bool paused_ = false;
   bool broken_ = false;  // a break has gone through
   uint64_t delivered_ = 0;
+};
+
+// One held control's key and its repeats. A repeat the game has no room for
+// yet waits for the game's next look for a key, and no timer runs for it
+// meanwhile.
+class HeldControl {
+ public:
+  GateVerdict press(PcKey key, int64_t now_ms, KeyGate& gate, InputSink& sink);
+  void letGo();
+  // Sends the repeat due by now_ms, or the one that waits for the game.
+  void repeat(int64_t now_ms, KeyGate& gate, InputSink& sink);
+  // When the next repeat is due; -1 while none is held or one waits for the game.
+  int64_t nextRepeatMs() const { return held_ && !blocked_ ? next_ms_ : -1; }
+  bool held() const { return held_; }
+
+ private:
+  PcKey key_{};
+  bool held_ = false;
+  bool blocked_ = false;
+  int64_t next_ms_ = 0;
+  HeldKey hold_;
 };
 
 }  // namespace quorvalent

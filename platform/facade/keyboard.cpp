@@ -6,6 +6,7 @@ bool KeyQueue::push(PcKey key) {
   if (count_ == kCapacity) return false;
   keys_[(head_ + count_) % kCapacity] = key;
   ++count_;
+  ++taken_;
   return true;
 }
 
@@ -17,6 +18,7 @@ uint8_t KeyQueue::popByte() {
   const PcKey key = keys_[head_];
   head_ = (head_ + 1) % kCapacity;
   --count_;
+  ++read_;
   if (key.ascii == 0) {
     pendingScan_ = true;
     scan_ = key.scan;
@@ -27,6 +29,7 @@ uint8_t KeyQueue::popByte() {
 void KeyQueue::clear() {
   head_ = count_ = 0;
   pendingScan_ = false;
+  read_ = taken_;
 }
 
 }  // namespace quorvalent

@@ -24,6 +24,10 @@ class KeyQueue {
   void dropPendingScan() { pendingScan_ = false; }
   void clear();
   std::size_t size() const { return count_; }
+  // Keys taken in and keys read (or cleared away) so far: the n-th key
+  // taken in has been read once read() reaches n.
+  uint64_t taken() const { return taken_; }
+  uint64_t read() const { return read_; }
 
  private:
   std::array<PcKey, kCapacity> keys_{};
@@ -31,6 +35,8 @@ class KeyQueue {
   std::size_t count_ = 0;
   bool pendingScan_ = false;
   uint8_t scan_ = 0;
+  uint64_t taken_ = 0;
+  uint64_t read_ = 0;
 };
 
 }  // namespace quorvalent

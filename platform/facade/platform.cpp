@@ -121,6 +121,7 @@ bool Platform::keyWaiting() {
   // spinning. Never with a key already queued (a wait within the same
   // millisecond may have brought one), and never for the first poll of a
   // frame that follows the menu's poll at once.
+  looking_ = true;
   const bool queued = keys_.hasByte() || breakPending_ || screenLost_;
   if (!queued && lastPollEmpty_ && backend_.nowMs() == lastPollMs_ &&
       fb_.generation() == lastPollGeneration_) {
@@ -139,6 +140,7 @@ bool Platform::keyWaiting() {
 
 uint8_t Platform::readKey() {
   const int64_t start_ms = backend_.nowMs();
+  looking_ = true;
   backend_.poll(fb_, *this);
   while (!keys_.hasByte() && !breakPending_ && !screenLost_) backend_.waitForInput(fb_, *this);
   if (breakPending_) handleBreak();
@@ -184,6 +186,7 @@ void Platform::toneOff() {
 
 void Platform::delayMs(int ms) {
   const int64_t start_ms = backend_.nowMs();
+  looking_ = false;
   if (observer_) observer_->onDelay(start_ms, ms);
   const int64_t deadline_ms = start_ms + ms;
   // The player's Ctrl+Break waits for the next key read; the system's

@@ -89,6 +89,7 @@ class Platform final : private InputSink, private KeySource {
 
  private:
   void keyPressed(PcKey key) override;
+  QueueCounts queueCounts() const override { return {keys_.taken(), keys_.read(), looking_}; }
   void breakPressed() override;
   void stopRequested() override;
   void screenLost(std::string_view reason) override;
@@ -104,6 +105,7 @@ class Platform final : private InputSink, private KeySource {
   FrameBuffer fb_;
   TextConsole console_{backend_, fb_};
   KeyQueue keys_;
+  bool looking_ = false;  // the game's last use of the keys was a look for one, not a delay
   Pcg32 random_;
   bool graphicsOpen_ = false;
   bool keepTextScreen_ = false;

@@ -7,12 +7,13 @@ var QuorvalentControls = (() => {
   'use strict';
   const kWidth = 640;
   const kHeight = 480;
-  // A held control repeats as a held key: first after 250 ms, then 30 times a
-  // second; the program's figures (the pads' too) once it runs.
-  let repeatDelay_ms = 250;
-  let repeatEvery_ms = 33;
+  // A held control has a hold of its own in the program (flags' bits 8 on),
+  // which repeats it as the pads' directions: as the game looks for a key,
+  // once it has read the one before, never during a frame's delay. So the
+  // stop key sent on letting go always finds room and is read next.
   const kCtrl = 2;
   const kRepeat = 16;
+  const kHoldShift = 8;
 
   // In the order of ScreenKind (platform/base/backend.h).
   const kScreens = ['title', 'names', 'menu', 'wall', 'two', 'training'];
@@ -41,9 +42,9 @@ var QuorvalentControls = (() => {
     'Ctrl+Q': ['KeyQ', 'q', kCtrl],
   };
 
-  function sendKey(name, repeat = false) {
+  function sendKey(name, repeat = false, hold = 0) {
     const [code, key, flags] = kKeys[name];
-    QuorvalentWeb.keyDown(code, key, flags | (repeat ? kRepeat : 0));
+    QuorvalentWeb.keyDown(code, key, flags | (repeat ? kRepeat : 0) | hold << kHoldShift);
   }
 
   // One racket's controls. `stop` is sent when a held left or right is let
@@ -67,6 +68,9 @@ var QuorvalentControls = (() => {
   const kTop = racket('Top', {left: 'f', leftWord: 'right', stop: 'q', right: 's',
                               rightWord: 'left', up: 'd', upWord: 'down', down: 'e',
                               downWord: 'up', hit: 'Tab'});
+  // Each held control's hold in the program: 1, 2, …
+  kBottom.concat(kTop).filter((control) => control.hold)
+      .forEach((control, i) => { control.holdId = i + 1; });
   const kEscape = {glyph: 'Esc', label: 'End the game (Escape)', key: 'Escape', cls: 'act esc'};
   const kMenu = [
     {glyph: '1 Wall', label: 'One player against the wall (1)', key: '1'},
@@ -175,27 +179,23 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
 
   let screen = null;
   let forced = null;  // the player's choice of touch controls, or null to follow the device
-  const held = new Map();  // pointer id -> {control, timer}
+  const held = new Map();  // pointer id -> {control}
 
   // --- holding a control ---
 
   function press(control, pointerId) {
-    sendKey(control.key);
-    const hold = {control, timer: 0};
-    if (control.hold) {
-      hold.timer = setTimeout(function again() {
-        sendKey(control.key, true);
-        hold.timer = setTimeout(again, repeatEvery_ms);
-      }, repeatDelay_ms);
-    }
-    held.set(pointerId, hold);
+    sendKey(control.key, false, control.holdId || 0);
+    held.set(pointerId, {control});
   }
 
   function release(pointerId) {
     const hold = held.get(pointerId);
     if (!hold) return;
     held.delete(pointerId);
-    clearTimeout(hold.timer);
+    const id = hold.control.holdId;
+    // Still held by another finger: it goes on.
+    const still = [...held.values()].some((other) => other.control.holdId === id);
+    if (id && !still && QuorvalentWeb.running()) Module._qt_web_let_go(id);
     if (hold.control.stop) sendKey(hold.control.stop);
   }
 
@@ -350,39 +350,46 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
   // --- help ---
 
   // Each row: the row of the program's key table (its keys, and the keys'
-  // names that the pads' table looks up in the column given next), the
-  // touch controls, the pads' column (null: the pads give nothing), and what
-  // it does.
+  // names that the pads' table looks up in the column given next; null for
+  // none), the touch controls, the pads' column (null: the pads give
+  // nothing; a list: the column and the names to look up), and what it does.
   const kHelp = {
     title: [['go-on', 'tap the screen', 'title', 'go on']],
-    names: [['name-type', 'the name field: the system\'s keyboard', null,
-             'typed into the name (7 kept)'],
-            ['name-delete', 'Backspace', null, 'delete the last character'],
+    names: [['name-type', 'the name field: the system\'s keyboard',
+             ['names', 'next letter', 'previous letter'],
+             'typed into the name (7 kept); a pad changes the last letter (A … Z, 0 … 9)'],
+            [null, '', ['names', 'next place'], 'a pad keeps that letter and starts the next'],
+            ['name-delete', 'Backspace', ['names', 'Backspace'], 'delete the last character'],
             ['name-clear', '', null, 'delete the whole line'],
-            ['name-end', 'Enter', null, 'end the name (the pads give nothing here)']],
+            ['name-end', 'Enter', ['names', 'Enter'], 'end the name (at once: an empty name)']],
     menu: [['menu-wall', '1', 'menu', 'one player against the wall'],
            ['menu-two', '2', 'menu', 'two players'],
            ['menu-training', '3', 'menu', 'training with balls from above'],
            ['menu-leave', 'Ctrl+Q', 'menu', 'leave the game']],
   };
-  const kGameHelp = (two) => {
+  // The two things new players miss: a hit acts only when the ball is level
+  // with the racket (the key waits for it), and a serve only with the
+  // server's racket under the ball.
+  const kGameHelp = (two, serves) => {
+    const hits = (who) => `${who} racket hits when the ball is level with it (pressed early, ` +
+        'it waits)' + (serves ? '; a serve needs the server\'s racket under the ball' : '');
     const rows = [['p1-move', '▶ / ◀ (held: repeats; let go: stops)', 'p1',
                    'bottom racket right / left'],
                   ['p1-stop', '■', 'p1', 'bottom racket stops'],
                   ['p1-step', '▲ / ▼ (held: repeats)', 'p1', 'bottom racket a step up / down'],
-                  ['p1-hit', 'Hit', 'p1', 'bottom racket hits']];
+                  ['p1-hit', 'Hit', 'p1', hits('bottom')]];
     if (two) {
       rows.push(['p2-move', 'the top edge\'s, turned to player 2', 'p2',
                  'top racket right / left'],
                 ['p2-stop', '■', 'p2', 'top racket stops'],
                 ['p2-step', '', 'p2', 'top racket a step up / down'],
-                ['p2-hit', 'Hit', 'p2', 'top racket hits']);
+                ['p2-hit', 'Hit', 'p2', hits('top')]);
     }
     rows.push(['end-game', 'Esc', 'p1', 'end the game']);
     return rows;
   };
 
-  // The pads' table, from the program: control -> {title, menu, p1, p2}.
+  // The pads' table, from the program: control -> {title, names, menu, p1, p2}.
   let padTable = null;
   // The keyboard's, from the program: row -> {keys, names}.
   let keyTable = null;
@@ -392,8 +399,8 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     padTable = [];
     for (const line of UTF8ToString(Module._qt_web_pad_table()).split('\n')) {
       if (line === '') continue;
-      const [name, title, menu, p1, p2] = line.split('\t');
-      padTable.push({name, title, menu, p1, p2});
+      const [name, title, names, menu, p1, p2] = line.split('\t');
+      padTable.push({name, title, names, menu, p1, p2});
     }
     keyTable = {};
     for (const line of UTF8ToString(Module._qt_web_key_table()).split('\n')) {
@@ -401,8 +408,6 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
       const fields = line.split('\t');
       keyTable[fields[0]] = {keys: fields[3], names: fields[5] ? fields[5].split(' ') : []};
     }
-    repeatDelay_ms = Module._qt_web_repeat_delay_ms();
-    repeatEvery_ms = Module._qt_web_repeat_every_ms();
   }
 
   // The pad controls that give these keys, as "A", "right / left".
@@ -422,20 +427,27 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     const section = $('help');
     if (!section) return;
     readPadTable();
-    const rows = screen === 'wall' || screen === 'training' ? kGameHelp(false)
-        : screen === 'two' ? kGameHelp(true) : kHelp[screen] || [];
+    const rows = screen === 'wall' || screen === 'training' ? kGameHelp(false, screen === 'wall')
+        : screen === 'two' ? kGameHelp(true, true) : kHelp[screen] || [];
     const table = el('table', {}, [el('tr', {}, ['key', 'touch', 'gamepad', 'what it does']
                                                   .map((t) => el('th', {text: t})))]);
     // (Debian's Emscripten minifies no destructuring in a for-of.)
     for (const row of rows) {
-      const keys = keyTable === null ? {keys: '', names: []} : keyTable[row[0]];
-      const pad = row[2] === null ? null : [row[2]].concat(keys.names);
+      const keys = keyTable === null || row[0] === null ? {keys: '', names: []}
+          : keyTable[row[0]];
+      // A column alone: the pads' names of the row's keys; a list: its own.
+      const pad = row[2] === null ? null
+          : Array.isArray(row[2]) ? row[2] : [row[2]].concat(keys.names);
       table.append(el('tr', {}, [keys.keys, row[1], padText(pad), row[3]]
                                     .map((t) => el('td', {text: t}))));
     }
     const heading = screen === 'two' ? 'Keys here (pad 1 plays the bottom racket, pad 2 the top)'
         : 'Keys here';
     section.replaceChildren(el('h2', {text: heading}), table);
+    if (!padsOn) {
+      section.append(el('p', {text: 'Gamepads: press "Gamepad" above (the page then looks ' +
+                                    'for them), then a button on the pad.'}));
+    }
   }
 
   // --- the page around the game ---
@@ -495,11 +507,20 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
 
   // --- gamepads ---
 
+  // Listening for pads, or asking for them, starts a polling thread in the
+  // browser itself (Chromium's wakes about 240 times a second) that costs
+  // more than the whole waiting game. So the page does neither until the
+  // player turns the pads on ("Gamepad", remembered for the next visit), and
+  // then only while it is visible and focused: it listens for a pad while
+  // none is there, and reads the pads while one is.
+  const kPadsKept = 'quorvalent-gamepads';
   // The standard mapping's buttons, in the order of PadControl
   // (platform/base/gamepad.h): left, right, up, down, A, B, X, Y, Back, Start.
   const kPadButtons = [14, 15, 12, 13, 0, 1, 2, 3, 8, 9];
   const kPadSlow_ms = 32;  // shorter than a quick press
   const padSlots = new Map();  // Gamepad.index -> the program's slot
+  let padsOn = false;
+  let padsListening = false;
   let padTimer = 0;
   let padFrame = 0;
 
@@ -507,13 +528,53 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     if (reply & 8) QuorvalentWeb.wake();
   }
 
-  // Read only while a pad is plugged in: at every animation frame while
-  // something is held (a held direction repeats), else every 32 ms.
+  function padsWanted() {
+    return padsOn && document.visibilityState === 'visible' && document.hasFocus() &&
+        !QuorvalentWeb.ended();
+  }
+
+  function listenForPads(on) {
+    if (on === padsListening) return;
+    padsListening = on;
+    if (on) {
+      window.addEventListener('gamepadconnected', padPlugged);
+    } else {
+      window.removeEventListener('gamepadconnected', padPlugged);
+    }
+  }
+
+  // What the pads hold is let go (their stop keys); they come back, in the
+  // same slots, at the next read.
+  function letGoPads() {
+    for (const slot of padSlots.values()) {
+      if (QuorvalentWeb.running()) padReply(Module._qt_web_pad_detach(slot));
+    }
+    padSlots.clear();
+  }
+
+  function stopPads() {
+    clearTimeout(padTimer);
+    cancelAnimationFrame(padFrame);
+    padTimer = padFrame = 0;
+    listenForPads(false);
+    letGoPads();
+  }
+
+  // While a pad is there: at every animation frame while something is held
+  // (a held direction repeats), else every 32 ms.
   function pollPads() {
     padTimer = padFrame = 0;
+    if (!padsWanted()) {
+      stopPads();
+      return;
+    }
     const pads = navigator.getGamepads ?
         Array.from(navigator.getGamepads()).filter((pad) => pad && pad.connected) : [];
-    if (pads.length === 0 && padSlots.size === 0) return;
+    if (pads.length === 0 && padSlots.size === 0) {
+      listenForPads(true);
+      return;
+    }
+    listenForPads(false);
     if (!QuorvalentWeb.running()) {
       padTimer = setTimeout(pollPads, kPadSlow_ms);
       return;
@@ -542,7 +603,10 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
       busy = busy || pressed !== 0 || Math.abs(x) > 0.3 || Math.abs(y) > 0.3;
       padReply(Module._qt_web_pad(slot, pressed, x, y));
     }
-    if (padSlots.size === 0 && pads.length === 0) return;
+    if (padSlots.size === 0 && pads.length === 0) {
+      listenForPads(true);
+      return;
+    }
     if (busy) {
       padFrame = requestAnimationFrame(pollPads);
     } else {
@@ -552,6 +616,35 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
 
   function padPlugged() {
     if (padTimer === 0 && padFrame === 0) pollPads();
+  }
+
+  function updatePads() {
+    if (!padsWanted()) {
+      stopPads();
+    } else if (padTimer === 0 && padFrame === 0) {
+      pollPads();
+    }
+  }
+
+  function setPadsOn(on) {
+    padsOn = on;
+    $('button-pads').setAttribute('aria-pressed', String(on));
+    showHelp();
+    try {
+      if (on) localStorage.setItem(kPadsKept, '1');
+      else localStorage.removeItem(kPadsKept);
+    } catch (e) {
+      // no storage: on for this visit only
+    }
+    updatePads();
+  }
+
+  function padsKept() {
+    try {
+      return localStorage.getItem(kPadsKept) === '1';
+    } catch (e) {
+      return false;
+    }
   }
 
   // --- building the page ---
@@ -593,12 +686,28 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
       layout();
     });
     $('controls').append(toggle);
+    // A choice kept for the next visit, like the touch controls': usable
+    // after the run too.
+    const pads = el('button', {id: 'button-pads', type: 'button', 'aria-pressed': 'false',
+                               title: 'Read gamepads (press one of its buttons after this)',
+                               text: 'Gamepad'});
+    pads.addEventListener('click', () => {
+      setPadsOn(!padsOn);
+      pads.blur();
+    });
+    $('controls').append(pads);
     new ResizeObserver(layout).observe(fit);
     window.addEventListener('resize', layout);
-    document.addEventListener('visibilitychange', releaseAll);
-    window.addEventListener('blur', releaseAll);
-    window.addEventListener('gamepadconnected', padPlugged);
-    window.addEventListener('gamepaddisconnected', padPlugged);
+    document.addEventListener('visibilitychange', () => {
+      releaseAll();
+      updatePads();
+    });
+    window.addEventListener('blur', () => {
+      releaseAll();
+      updatePads();
+    });
+    window.addEventListener('focus', updatePads);
+    if (padsKept()) setPadsOn(true);
     updateTouchMode();
     showHelp();
     layout();
@@ -612,5 +721,6 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     start();
   }
 
-  return {setScreen, layout};
+  // The run is over: no pad is read any more.
+  return {setScreen, layout, runEnded: stopPads};
 })();

@@ -28,6 +28,7 @@ EM_JS(void, qt_js_write, (int stream, const char* utf8, int size),
 EM_JS(void, qt_js_finish, (int status, int keep_screen),
       { QuorvalentWeb.finish(status, keep_screen !== 0); });
 EM_JS(void, qt_js_show_screen, (int kind), { QuorvalentControls.setScreen(kind); });
+EM_JS(void, qt_js_repeated, (int ascii, int scan), { QuorvalentWeb.repeated(ascii, scan); });
 EM_JS(double, qt_js_epoch_us, (), { return (performance.timeOrigin + performance.now()) * 1000; });
 // clang-format on
 
@@ -44,6 +45,22 @@ struct KeyText {
   char key[32];
 };
 KeyText g_keyText{};
+
+// The held controls' repeats, which go in as the game looks for a key: the
+// page hears of each (its tests log every key that reaches the game).
+class TellingSink final : public InputSink {
+ public:
+  explicit TellingSink(InputSink& to) : to_(to) {}
+  void keyPressed(PcKey key) override {
+    to_.keyPressed(key);
+    qt_js_repeated(key.ascii, key.scan);
+  }
+  void breakPressed() override { to_.breakPressed(); }
+  QueueCounts queueCounts() const override { return to_.queueCounts(); }
+
+ private:
+  InputSink& to_;
+};
 
 }  // namespace
 
@@ -86,7 +103,13 @@ int64_t WebBackend::nowUs() {
 void WebBackend::poll(const FrameBuffer& fb, InputSink& sink) {
   if (input_.owesPageATurn(emscripten_get_now())) suspend(0, fb, sink);
   holdWhilePaused(fb, sink);
+  repeatHeld(sink);
   present(fb);
+}
+
+void WebBackend::repeatHeld(InputSink& sink) {
+  TellingSink telling(sink);
+  input_.repeatHeld(static_cast<int64_t>(emscripten_get_now()), telling);
 }
 
 // Until the page's next input: nothing else can change what the caller
@@ -119,8 +142,8 @@ void WebBackend::setTone(int freq_hz) {
   qt_js_set_tone(freq_hz);
 }
 
-int WebBackend::keyDown(const web::KeyDown& event) {
-  return input_.keyDown(event);
+int WebBackend::keyDown(const web::KeyDown& event, int hold) {
+  return input_.keyDown(event, hold, static_cast<int64_t>(emscripten_get_now()));
 }
 
 void WebBackend::suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink) {
@@ -151,7 +174,7 @@ void WebBackend::present(const FrameBuffer& fb) {
 }
 void WebBackend::showingScreen(ScreenKind kind) {
   // The page's controls and help follow the screen, and so do the pads.
-  input_.pads().setScreen(kind);
+  input_.setScreen(kind);
   qt_js_show_screen(static_cast<int>(kind));
 }
 
@@ -194,7 +217,7 @@ EMSCRIPTEN_KEEPALIVE int qt_web_key_down(int flags) {
   const web::KeyDown event = web::keyDownFromPage(g_keyText.code, g_keyText.key, flags);
   if (g_active == nullptr)
     return web::decideKeyDown(event).preventDefault ? web::kReplyPreventDefault : 0;
-  return g_active->keyDown(event);
+  return g_active->keyDown(event, flags >> web::kHoldShift & 15);
 }
 
 // The pads: a slot for a pad the page found, one gone, and a pad's buttons
@@ -215,17 +238,15 @@ EMSCRIPTEN_KEEPALIVE int qt_web_pad(int slot, int pressed, double stick_x, doubl
   return g_active->pad(slot, state);
 }
 
-// For the page's help and its touch controls: the pads' table as text, and
-// how a held key repeats.
+// A held touch control let go: it repeats no more.
+EMSCRIPTEN_KEEPALIVE void qt_web_let_go(int hold) {
+  if (quorvalent::g_active != nullptr) quorvalent::g_active->letGo(hold);
+}
+
+// For the page's help: the pads' table as text.
 EMSCRIPTEN_KEEPALIVE const char* qt_web_pad_table() {
   static const std::string text = quorvalent::padBindingsText();
   return text.c_str();
-}
-EMSCRIPTEN_KEEPALIVE int qt_web_repeat_delay_ms() {
-  return static_cast<int>(quorvalent::kRepeatDelay_ms);
-}
-EMSCRIPTEN_KEEPALIVE int qt_web_repeat_every_ms() {
-  return static_cast<int>(quorvalent::kRepeatEvery_ms);
 }
 
 }  // extern "C"

@@ -39,7 +39,9 @@ class WebBackend final : public RealClockBackend {
 
   // From the page, while the program is suspended in one of the waits: a
   // keydown (or a control standing for one); returns the page's reply bits.
-  int keyDown(const web::KeyDown& event);
+  // A held touch control names its hold (see web::PageInput::keyDown).
+  int keyDown(const web::KeyDown& event, int hold = 0);
+  void letGo(int hold) { input_.letGo(hold); }
   // The page's pads (the Gamepad API), which it reads while one is plugged
   // in: a slot for a new one (-1 when all are taken), one gone, and what a
   // pad shows now. These return the reply bits and, from bit 8 on, how many
@@ -57,6 +59,7 @@ class WebBackend final : public RealClockBackend {
   void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void holdWhilePaused(const FrameBuffer& fb, InputSink& sink);
   void present(const FrameBuffer& fb);
+  void repeatHeld(InputSink& sink);
 
   web::PageInput input_;
   bool screenHeld_ = false;  // the closing text screen stays on the canvas

@@ -267,6 +267,7 @@ var QuorvalentWeb = (() => {
     document.body.dataset.exitStatus = String(status);
     document.body.classList.add('finished');
     endControls();
+    QuorvalentControls.runEnded();
     $('restart').focus();
   }
 
@@ -385,7 +386,11 @@ var QuorvalentWeb = (() => {
 
   return {
     openScreen, closeScreen, present, wait, setTone, write, finish, download, keyDown, wake,
+    // A held control's repeat reached the game (the program repeats touch
+    // controls and pads as the game looks for a key): for the page's tests.
+    repeated: (ascii, scan) => {},
     running: () => runtimeReady && !finished,
+    ended: () => finished,
     // For the page's tests: the sound as it leaves for the speakers.
     audioGraph: () => audio,
   };

@@ -24,11 +24,21 @@ KeyDown keyDownFromPage(std::string_view code, std::string_view key, int flags) 
   return event;
 }
 
-int PageInput::keyDown(const KeyDown& event) {
+void PageInput::setScreen(ScreenKind kind) {
+  pads_.setScreen(kind);
+  for (HeldControl& hold : touchHolds_) hold.letGo();
+}
+
+int PageInput::keyDown(const KeyDown& event, int hold, int64_t now_ms) {
   const KeyOutcome outcome = decideKeyDown(event);
   const int reply = outcome.preventDefault ? kReplyPreventDefault : 0;
   if (sink_ == nullptr || !screenOpen_) return reply;
-  switch (gate_.press(outcome.press, *sink_)) {
+  const bool held = hold > 0 && hold <= kTouchHolds && !event.repeat &&
+                    outcome.press.key.action == KeyAction::kKey;
+  const GateVerdict verdict =
+      held ? touchHolds_[hold].press(outcome.press.key.key, now_ms, gate_, *sink_)
+           : gate_.press(outcome.press, *sink_);
+  switch (verdict) {
     case GateVerdict::kWake:
       return reply | kReplyWake;
     case GateVerdict::kFullscreen:
@@ -38,6 +48,16 @@ int PageInput::keyDown(const KeyDown& event) {
     default:
       return reply;
   }
+}
+
+void PageInput::letGo(int hold) {
+  if (hold > 0 && hold <= kTouchHolds) touchHolds_[hold].letGo();
+}
+
+void PageInput::repeatHeld(int64_t now_ms, InputSink& sink) {
+  if (!screenOpen_) return;
+  pads_.repeat(now_ms, gate_, sink);
+  for (HeldControl& hold : touchHolds_) hold.repeat(now_ms, gate_, sink);
 }
 
 // What the pads send reaches the game only while a wait takes input.

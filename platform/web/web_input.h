@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,7 @@ enum KeyFlags : int {
   kAltGraph = 8,
   kRepeat = 16,
 };
+constexpr int kHoldShift = 8;  // bits 8 … 11: a held touch control's hold
 
 // What the page is told back about a key or a pad.
 enum KeyReply : int {
@@ -42,6 +44,8 @@ class PageInput {
   KeyGate& gate() { return gate_; }
   Gamepads& pads() { return pads_; }
   void setScreenOpen(bool open) { screenOpen_ = open; }
+  // A new screen: the pads and the touch controls hold nothing there.
+  void setScreen(ScreenKind kind);
   bool screenOpen() const { return screenOpen_; }
 
   // The program hands the page its turn, taking keys into sink meanwhile,
@@ -61,7 +65,14 @@ class PageInput {
 
   // The page's calls while the program is suspended; each returns KeyReply
   // bits, the pads' from bit kReplyKeysShift on how many keys reached the game.
-  int keyDown(const KeyDown& event);
+  // A held touch control names its hold (1 … kTouchHolds; 0 for none): the
+  // program repeats it, as the pads' directions, until letGo(hold).
+  static constexpr int kTouchHolds = 15;
+  int keyDown(const KeyDown& event, int hold = 0, int64_t now_ms = 0);
+  void letGo(int hold);
+  // The game looks for a key: what is held repeats now, once the game has
+  // read the key before (during a frame's delay no repeat goes in).
+  void repeatHeld(int64_t now_ms, InputSink& sink);
   int padAttach() { return pads_.attach(); }
   int padDetach(int slot);
   int pad(int slot, const PadState& state, int64_t now_ms);
@@ -73,6 +84,7 @@ class PageInput {
   InputSink* sink_ = nullptr;  // while suspended
   KeyGate gate_;
   Gamepads pads_;
+  std::array<HeldControl, kTouchHolds + 1> touchHolds_{};
   bool screenOpen_ = false;
   double lastSuspendMs_ = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/queue_sink.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -65,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WhatAControlGives,
     ::testing::Values(
         Case{kTitle, 1, 0, kA, " "}, Case{kTitle, 1, 0, kStart, " "}, Case{kTitle, 1, 0, kLeft, ""},
-        Case{kNameEntry, 1, 0, kA, ""},  // names are typed on a keyboard
+        Case{kNameEntry, 1, 0, kA, "\r"}, Case{kNameEntry, 1, 0, kStart, "\r"},
+        Case{kNameEntry, 1, 0, kUp, "A"}, Case{kNameEntry, 2, 1, kDown, "Z"},
+        Case{kNameEntry, 1, 0, kB, "\b"}, Case{kNameEntry, 1, 0, kBack, ""},
         Case{kMenu, 1, 0, kA, "1"}, Case{kMenu, 1, 0, kB, "2"}, Case{kMenu, 1, 0, kX, "3"},
         Case{kMenu, 1, 0, kBack, "\x11"}, Case{kMenu, 2, 1, kB, "2"}, Case{kMenu, 1, 0, kRight, ""},
         Case{kTwoPlayerGame, 2, 0, kRight, "65"}, Case{kTwoPlayerGame, 2, 0, kLeft, "45"},
@@ -187,11 +191,123 @@ TEST_F(GamepadTest, RepeatsWaitThroughAPauseWithoutEndingIt) {
   EXPECT_FALSE(gate.paused());
 }
 
+// A name picked with a pad: each step, and the bytes the name entry gets
+// (Backspace shown as '<').
+struct NameCase {
+  const char* name;
+  std::vector<PadControl> steps;
+  const char* keys;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PickingAName : public GamepadTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(PickingAName, TypesWhatAKeyboardWould) {
+  pads.attach();
+  pads.setScreen(kNameEntry);
+  for (PadControl control : GetParam().steps) tap(0, control);
+  std::string keys = sink.log;
+  std::replace(keys.begin(), keys.end(), '\b', '<');
+  EXPECT_EQ(keys, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PickingAName,
+    ::testing::Values(
+        NameCase{"AAloneLeavesTheNameEmpty", {kA}, "\r"},
+        NameCase{"UpAndDownChangeTheLastLetter", {kUp, kUp, kUp, kDown}, "A<B<C<B"},
+        NameCase{"DownFromNothingStartsAtZ", {kDown, kDown, kUp}, "Z<Y<Z"},
+        NameCase{"TheLettersGoOnToDigitsAndRoundAgain", {kDown, kUp, kUp, kUp}, "Z<0<1<2"},
+        NameCase{"UpFromAStartsAtTheLastDigit", {kUp, kDown}, "A<9"},
+        NameCase{"RightKeepsTheLetter", {kUp, kUp, kRight, kUp, kA}, "A<BA\r"},
+        NameCase{
+            "LeftTakesItBackAndTheOneBeforeCanChange", {kUp, kRight, kUp, kLeft, kUp}, "AA<<B"},
+        NameCase{"SevenLettersAtMost",
+                 {kUp, kX, kUp, kX, kUp, kX, kUp, kX, kUp, kX, kUp, kX, kUp, kX, kUp, kA},
+                 "AAAAAAA\r"},
+        NameCase{"EachNameBeginsAfresh", {kUp, kUp, kA, kUp}, "A<B\rA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GamepadTest, AHeldLetterStepRepeatsSlowly) {
+  pads.attach();
+  pads.setScreen(kNameEntry);
+  show(0, with(kUp));
+  advance(kRepeatDelay_ms);
+  advance(Gamepads::kLetterRepeatEvery_ms - 1);
+  EXPECT_EQ(sink.log, "A\bB");
+  advance(1);
+  EXPECT_EQ(sink.log, "A\bB\bC");
+}
+
+// The game reads one key a frame, then holds the frame's delay; a held
+// direction never has a key waiting through the delay, so letting go stops
+// the racket at the next read, however long it was held.
+TEST(GamepadHold, LettingGoStopsTheRacketAtTheNextRead) {
+  for (const int64_t held_ms : {100, 500, 1000, 2000, 5000}) {
+    for (const int64_t frame_ms : {500, 125}) {
+      Gamepads pads;
+      KeyGate gate;
+      QueueSink sink;
+      pads.attach();
+      pads.setScreen(ScreenKind::kWallGame);
+      PadState right;
+      right.pressed[static_cast<std::size_t>(PadControl::kRight)] = true;
+      int64_t now_ms = 0;
+      std::string reads;
+      const auto run_until = [&](int64_t end_ms) {
+        for (; now_ms < end_ms; ++now_ms) {
+          sink.looking = now_ms % frame_ms == 0;
+          pads.repeat(now_ms, gate, sink);
+          if (sink.looking) reads += sink.read();
+          EXPECT_LE(sink.queue.size(), 1u);
+        }
+      };
+      sink.looking = false;
+      pads.update(0, right, now_ms, gate, sink);
+      run_until(held_ms);
+      sink.looking = false;
+      pads.update(0, {}, now_ms, gate, sink);
+      const std::size_t at_release = reads.size();
+      run_until(held_ms + 3000);
+      EXPECT_EQ(reads.substr(at_release), "5")
+          << "held " << held_ms << " ms, a frame " << frame_ms << " ms";
+      // Held, it was the key read at every frame once it repeats.
+      EXPECT_EQ(reads.substr(0, at_release), std::string(at_release, '6'));
+      EXPECT_GE(static_cast<int64_t>(at_release), (held_ms - kRepeatDelay_ms) / frame_ms);
+      EXPECT_EQ(pads.nextRepeatMs(), -1);
+    }
+  }
+}
+
+TEST(GamepadHold, ARepeatThatWaitsForTheGameNeedsNoTimer) {
+  Gamepads pads;
+  KeyGate gate;
+  QueueSink sink;
+  pads.attach();
+  pads.setScreen(ScreenKind::kTwoPlayerGame);
+  PadState up;
+  up.pressed[static_cast<std::size_t>(PadControl::kUp)] = true;
+  sink.looking = false;
+  pads.update(0, up, 0, gate, sink);
+  sink.read();
+  pads.repeat(kRepeatDelay_ms, gate, sink);  // in a delay: kept for the game's next look
+  EXPECT_EQ(sink.waiting(), "");
+  EXPECT_EQ(pads.nextRepeatMs(), -1);
+  sink.looking = true;
+  pads.repeat(kRepeatDelay_ms + 400, gate, sink);
+  EXPECT_EQ(sink.waiting(), "8");
+  EXPECT_EQ(pads.nextRepeatMs(), kRepeatDelay_ms + 400 + kRepeatEvery_ms);
+}
+
 TEST(PadBindingsText, NamesEachControlAndItsKeysPerScreen) {
   const std::string text = padBindingsText();
-  EXPECT_EQ(text.substr(0, text.find('\n')), "left\t\t\t4\ts");
-  EXPECT_NE(text.find("A\tSpace\t1\tEnter\tTab\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Back\tSpace\tCtrl+Q\t\t\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "left\t\tBackspace\t\t4\ts");
+  EXPECT_NE(text.find("up\t\tnext letter\t\t8\te\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("A\tSpace\tEnter\t1\tEnter\tTab\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Back\tSpace\t\tCtrl+Q\t\t\n"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kPadControlCount);
 }
 

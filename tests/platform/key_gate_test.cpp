@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/queue_sink.h"
+
 #include <string>
 #include <vector>
 
@@ -164,6 +166,104 @@ TEST(KeyGate, ANewScreenStartsUnpaused) {
   EXPECT_FALSE(gate.paused());
   EXPECT_EQ(gate.press(key('a').press, sink), V::kWake);
   EXPECT_EQ(sink.log, "a");
+}
+
+// Held controls against the game's queue. Each step: a / b press held
+// control A ("6") or B ("f"), A / B repeat it, x / y let it go (its stop key,
+// "5" or "q"), k a keyboard's held key ("8", no hold), '.' the game looks
+// for a key and reads a byte, w the game holds a frame's delay.
+struct HoldCase {
+  const char* name;
+  const char* steps;
+  const char* read;     // what the game's reads got
+  const char* waiting;  // what is left in the queue
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const HoldCase kHoldCases[] = {
+    {"ARepeatWaitsUntilTheGameHasRead", "aAAAA", "", "6"},
+    {"ThenOneGoesIn", "aAA.AAA", "6", "6"},
+    {"AsFastAsTheGameReads", "aA.A.A.A", "666", "6"},
+    {"LettingGoFindsRoomAfterALongHold", "aAAAAAAAAAAAAAAAAAAAAAAAx", "", "65"},
+    {"TheStopKeyIsReadNextButOne", "aA.AAx..", "665", ""},
+    {"TwoHoldsEachKeepOneAndTakeTurns", "abAB.AB.AB", "6f", "6f"},
+    {"APressIsNotARepeat", "aaa", "", "666"},
+    {"AKeyboardKeyFillsTheQueueAsOnThePC", "kkkkkkkkkkkkkkkkkkkkx", "", "888888888888888"},
+    {"AHoldLostOnAFullQueueWaitsForNothing", "kkkkkkkkkkkkkkka.A", "8", "888888888888886"},
+    {"LetGoThenHeldAgain", "aAxaA", "", "656"},
+    {"NoRepeatGoesInDuringADelay", "a.wAAAA", "6", ""},
+    {"SoTheStopKeyIsReadNext", "a.wAAx.", "65", ""},
+    {"AKeyboardKeyGoesInDuringADelay", "wkk", "", "88"},
+};
+
+class HeldKeyTest : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(HeldKeyTest, KeepsAtMostOneKeyOfItsOwnWaiting) {
+  KeyGate gate;
+  QueueSink sink;
+  HeldKey a;
+  HeldKey b;
+  HeldKey keyboard;  // never given to the gate: a keyboard's key has no hold
+  std::string read;
+  for (const char* step = GetParam().steps; *step != '\0'; ++step) {
+    switch (*step) {
+      case 'a':
+      case 'A':
+        gate.press(characterKey('6'), *step == 'A', a, sink);
+        break;
+      case 'b':
+      case 'B':
+        gate.press(characterKey('f'), *step == 'B', b, sink);
+        break;
+      case 'x':
+        a.letGo();
+        gate.press(characterKey('5'), false, sink);
+        break;
+      case 'y':
+        b.letGo();
+        gate.press(characterKey('q'), false, sink);
+        break;
+      case 'k':
+        gate.press(characterKey('8'), true, sink);
+        break;
+      case '.':
+        sink.looking = true;
+        read += sink.read();
+        break;
+      case 'w':
+        sink.looking = false;
+        break;
+    }
+  }
+  EXPECT_EQ(read, GetParam().read);
+  EXPECT_EQ(sink.waiting(), GetParam().waiting);
+  EXPECT_FALSE(keyboard.waiting(sink));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldKeyTest, ::testing::ValuesIn(kHoldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeldKey, ARepeatWhilePausedGivesNothingAndWaitsForNothing) {
+  KeyGate gate;
+  QueueSink sink;
+  HeldKey hold;
+  gate.press(action(A::kPause, V::kSpent).press, sink);
+  EXPECT_EQ(gate.press(characterKey('6'), true, hold, sink), V::kHeld);
+  EXPECT_FALSE(hold.waiting(sink));
+  EXPECT_EQ(sink.waiting(), "");
+}
+
+TEST(HeldKey, KeysClearedAwayCountAsRead) {
+  KeyGate gate;
+  QueueSink sink;
+  HeldKey hold;
+  gate.press(characterKey('6'), false, hold, sink);
+  EXPECT_TRUE(hold.waiting(sink));
+  sink.queue.clear();
+  EXPECT_FALSE(hold.waiting(sink));
 }
 
 }  // namespace

@@ -41,9 +41,11 @@ TEST(KeyTables, AreTheTablesTheReadmeAndTheManualPageShow) {
     std::istringstream cells(line);
     int column = 0;
     for (std::string cell; std::getline(cells, cell, '\t'); ++column) {
-      row += cell.empty() ? " |" : column == 0 ? " " + cell + " |" : " `" + cell + "` |";
+      // Keys in code type; the control's name and a name step's words not.
+      const bool words = column == 0 || cell.find(' ') != std::string::npos;
+      row += cell.empty() ? " |" : words ? " " + cell + " |" : " `" + cell + "` |";
     }
-    for (; column < 5; ++column) row += " |";  // a line's last cells may be empty
+    for (; column < 6; ++column) row += " |";  // a line's last cells may be empty
     EXPECT_NE(readme.find("\n" + row + "\n"), std::string::npos) << "no README row " << row;
   }
 }
@@ -118,7 +120,9 @@ TEST(KeyTables, TheWindowsStripShowsEachScreensKeysWithThePads) {
   const KeyHints hints = keyHints();
   const HintCase cases[] = {
       {ScreenKind::kTitle, "any key", "any button"},
-      {ScreenKind::kNameEntry, "Enter", ""},
+      {ScreenKind::kNameEntry, "Enter", "A or Start"},
+      {ScreenKind::kNameEntry, "Backspace or Ctrl+S", "left or B"},
+      {ScreenKind::kNameEntry, "", "up / down"},
       {ScreenKind::kMenu, "2", "B"},
       {ScreenKind::kMenu, "Ctrl+Q", "Back"},
       {ScreenKind::kWallGame, "6 / 4", "right / left"},

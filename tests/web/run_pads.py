@@ -5,8 +5,9 @@ canvas with the replay tool for the same keys.
 
     run_pads.py --site DIR --replay BIN --work DIR
 
-The pads pass the title screens, choose the game in the menu and leave it;
-the names are typed on the keyboard, as with pads they must be. In the game:
+A pad alone plays the whole run, from the logo to Ctrl+Q: the title
+screens, both names (one picked letter by letter, one left empty with A),
+the menu, the game, Start for Escape and Back for Ctrl+Q. In the game:
 a racket moved by each pad, both held at once (repeating as held keys), the
 second pad plugged in during the game, a pad unplugged while held (its key
 stops repeating), a hit, Start for Escape. Each key a pad sent is put into
@@ -19,11 +20,11 @@ import os
 import time
 
 from harness import Failure, log, wait_for
-from harness.browser import Browser, Keys, Site, page_test_main
+from harness.browser import Browser, Site, page_test_main
 from harness.images import read_png
 from harness.replay import frame_between
-from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, NAME1, NAME2, PROMPT1_MS,
-                        PROMPT2_MS, WELCOME_MS, TouchCase, first_frames, go_home)
+from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, PROMPT1_MS, PROMPT2_MS,
+                       WAKE, WELCOME_MS, TouchCase, first_frames, go_home, steps_from)
 
 # A pad as the Gamepad API shows one (the standard mapping), and the page's
 # calls into the program for the pads, logged with what they sent.
@@ -65,6 +66,15 @@ for (const name of ['_qt_web_pad', '_qt_web_pad_detach', '_qt_web_pad_attach']) 
 }
 """
 
+# The names as a pad picks them: up A, up B, right, down Z, down Y, then A
+# ends the name "BY"; the second is A alone, an empty name.
+PAD_TITLE_SCRIPT = """\
+1000 Space
+2000 Space
+3000 "A" Backspace "B" "Z" Backspace "Y" Enter
+4000 Enter
+"""
+
 # The standard mapping's buttons.
 A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
 # PadControl's order (platform/base/gamepad.h) and what each gives in the
@@ -85,14 +95,21 @@ def held(pressed, x, y):
 
 
 class PadCase(TouchCase):
-    def __init__(self, args):
-        super().__init__(args, ("desktop", 1400, 1000, 1))
+    def __init__(self, args, viewport=("desktop", 1400, 1000, 1)):
+        super().__init__(args, viewport)
+        self.title_script = PAD_TITLE_SCRIPT
 
     def plug(self, i):
         self.driver.execute_script(f"qtPlug({i})")
 
     def button(self, i, b, down):
         self.driver.execute_script(f"qtButton({i}, {b}, {'true' if down else 'false'})")
+
+    def read_since(self, since):
+        """Waits for the page's next look at the pads after log entry since,
+        which sees what they show now (it reads all of them at once)."""
+        wait_for(lambda: any(e[0] == "pad" and e[2] == "_qt_web_pad"
+                             for e in self.page_log()[since:]), 5, "the page to read the pads")
 
     def tap(self, i, b, seconds=0.08):
         """Long enough for the page's next look at the pads."""
@@ -109,9 +126,11 @@ class PadCase(TouchCase):
         repeating = {}
         # What pad 1 held as the game began (the menu's button) gives nothing
         # there, not even when it is let go.
-        menu_call = self.page_log()[from_index - 1]
-        previous[0] = held(*menu_call[3][1:])
-        quiet = {0: list(previous[0])}
+        quiet = {}
+        menu_call = self.page_log()[from_index - 1] if from_index > 0 else None
+        if menu_call and menu_call[0] == "pad":
+            previous[0] = held(*menu_call[3][1:])
+            quiet = {0: list(previous[0])}
         for entry in self.page_log()[from_index:]:
             if entry[0] != "pad":
                 entries.append(entry)
@@ -146,7 +165,7 @@ class PadCase(TouchCase):
             if len(keys) != count:
                 raise Failure(f"pad {slot} sent {count} keys where the table gives {keys} "
                               f"({name}{tuple(args)} after {was})")
-            entries.extend(["key", at, "", key, 0] for key in keys)
+            entries.extend(["key", at, "", key, 0, WAKE] for key in keys)
         return super().game_script(0, game_key_ms, entries)
 
     def pad_keys_since(self, start):
@@ -203,17 +222,25 @@ def play(args, site):
         case.driver.get(site.url + "index.html")
         case.wait_screen(logo, "logo", 15)
         check_layouts(case)
+        # The page reads pads only while it has the focus, which a headless
+        # browser's page has only so.
+        case.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})
         case.driver.execute_script(LOG_PAGE + PADS)
-        case.plug(0)
+        case.plug(0)  # not read yet: the page asks for no pads until told to
+        case.check(not case.driver.execute_script("return qtLog.some((e) => e[0] === 'pad')"),
+                   "the page read a pad before the player turned the pads on")
+        case.driver.execute_script("document.getElementById('button-pads').click()")
         case.wait_screen(welcome, "welcome screen", 5, after=lambda: case.tap(0, A))
         case.wait_screen(prompt1, "first name prompt", 5, after=lambda: case.tap(0, START))
-        case.tap(0, A)  # names are typed on a keyboard: a pad gives nothing here
-        case.type_russian(NAME1)
-        case.wait_screen(prompt2, "second name prompt", 5, after=lambda: case.keys(Keys.RETURN))
-        case.keys(NAME2 + "x", Keys.BACKSPACE)
+        help_text = case.driver.find_element("id", "help").text
+        case.check("up / down" in help_text and "right or X" in help_text,
+                   f"the page's help names no pad controls for the names: {help_text!r}")
+        for control in (UP, UP, RIGHT, DOWN, DOWN):
+            case.tap(0, control)
+        case.wait_screen(prompt2, "second name prompt", 5, after=lambda: case.tap(0, A))
 
         def enter():
-            case.keys(Keys.RETURN)
+            case.tap(0, A)  # an empty name
             case.driver.execute_script("window.qtLog.length = 0;")
 
         case.wait_screen(menu, "menu", 5, after=enter)
@@ -240,6 +267,7 @@ def play(args, site):
             nonlocal rest, rest_state
             before = len(case.page_log())
             action()
+            case.read_since(len(case.page_log()))
             sent = sum(e[4] >> 8 for e in case.pad_keys_since(before))
             picture, rest_state = case.wait_rest(start, what, seed, settle_frames + sent)
             case.check(picture.rgb != rest.rgb, f"{what}: nothing moved on the canvas")
@@ -259,24 +287,21 @@ def play(args, site):
         step(f"pad {mover + 1}'s racket right", lambda: case.tap(mover, RIGHT))
         step(f"pad {mover + 1}'s racket left on the stick", lambda: stick_tap(mover))
 
-        counts = {}
         home = rest_state
 
         def both():
-            before = len(case.page_log())
             case.button(0, UP, True)
             case.button(1, DOWN, True)
-            time.sleep(0.45)
+            time.sleep(2.5)  # the two share the frames: a repeat of each at the looks
             case.button(0, UP, False)
             case.button(1, DOWN, False)
             time.sleep(0.08)
-            calls = case.pad_keys_since(before)
-            for slot in (0, 1):
-                counts[slot] = sum(e[4] >> 8 for e in calls if e[3][0] == slot)
 
         step("both pads held", both)
-        case.check(counts[0] >= 2 and counts[1] >= 2,
-                   f"holding a direction on both pads sent {counts}: no repeats")
+        lifted = steps_from(home, rest_state)
+        case.check(lifted[0] >= 2 and lifted[1] >= 2,
+                   f"holding a direction on both pads moved the rackets {lifted} steps: "
+                   f"no repeats")
 
         go_home(step, home, lambda: rest_state, {(0, -1): (0, DOWN), (0, 1): (0, UP),
                                                  (1, -1): (1, UP), (1, 1): (1, DOWN)},
@@ -286,7 +311,7 @@ def play(args, site):
             case.button(mover, RIGHT, True)
             time.sleep(0.4)
             case.driver.execute_script(f"qtUnplug({mover})")
-            time.sleep(0.5)  # a held key would repeat 15 times in this
+            time.sleep(0.5)  # a held direction would repeat at the next frame
 
         before = len(case.page_log())
         step(f"pad {mover + 1}'s racket right, the pad unplugged while held", unplug_held)

@@ -57,14 +57,24 @@ QuorvalentWeb.wait = (timeout) => {
 };
 const keyDown = QuorvalentWeb.keyDown;
 QuorvalentWeb.keyDown = (code, key, flags) => {
-  qtLog.push(['key', performance.now(), code, key, flags]);
-  return keyDown(code, key, flags);
+  const entry = ['key', performance.now(), code, key, flags, 0];
+  qtLog.push(entry);
+  entry[5] = keyDown(code, key, flags);
+  return entry[5];
+};
+// The program repeats what is held as the game looks for a key.
+QuorvalentWeb.repeated = (ascii, scan) => {
+  qtLog.push(['key', performance.now(), '', String.fromCharCode(ascii), 16, 8]);
 };
 """
 
+# The reply's bit for a key that reached the game: a held control's repeat
+# while its last key waits unread does not.
+WAKE = 8
+
 # The keys of the controls as a replay script writes them.
 SCRIPT_KEYS = {"Enter": "Enter", "Tab": "Tab", "Escape": "Esc", "Backspace": "Backspace",
-               " ": "Space"}
+               " ": "Space", "\r": "Enter", "\t": "Tab", "\b": "Backspace", "\x1b": "Esc"}
 
 
 def script_key(code, key, flags):
@@ -78,6 +88,8 @@ class TouchCase(PageCase):
         super().__init__(os.path.join(args.work, viewport[0]), args.replay)
         self.viewport = viewport
         self.next_touch_id = 1
+        self.speed = 1  # the page's ?speed=N: its waits are 1/N of the replay's
+        self.title_script = TITLE_SCRIPT  # the keys up to the menu
 
     # --- touches ---
 
@@ -128,7 +140,8 @@ class TouchCase(PageCase):
         return self.driver.execute_script("return window.qtLog")
 
     def keys_since(self, start):
-        return [e for e in self.page_log()[start:] if e[0] == "key"]
+        """The keys the controls sent that reached the game."""
+        return [e for e in self.page_log()[start:] if e[0] == "key" and e[5] & WAKE]
 
     def game_script(self, from_index, game_key_ms, entries=None):
         """The keys the controls sent since the game began (or those of
@@ -154,12 +167,15 @@ class TouchCase(PageCase):
                     continue
                 if delay_start is not None:
                     virtual += delay_length
-                delay_start, delay_length, deadline = began, round(timeout), began + timeout
+                delay_start, delay_length = began, round(timeout * self.speed)
+                deadline = began + timeout
             else:
-                _, at, code, key, flags = entry
+                _, at, code, key, flags, reply = entry
+                if not reply & WAKE:
+                    continue  # a repeat the game had no room for yet
                 if delay_start is None:
                     continue  # the menu's "2", which the script has already
-                offset = at - delay_start
+                offset = (at - delay_start) * self.speed
                 at_ms = virtual + min(max(round(offset), 1), max(delay_length, 2) - 1)
                 lines.append((at_ms, script_key(code, key, flags)))
         lines.sort(key=lambda line: line[0])  # stable: keys of one moment keep their order
@@ -168,7 +184,7 @@ class TouchCase(PageCase):
     def script(self, game_lines, tail_ms):
         """The whole run as a script: titles, "2", the game's keys, and an
         Escape and Ctrl+Q well after them, so that the replay ends."""
-        text = TITLE_SCRIPT + f'{GAME_MS} "2"\n'
+        text = self.title_script + f'{GAME_MS} "2"\n'
         last = GAME_MS
         for at_ms, key in game_lines:
             text += f"{at_ms} {key}\n"
@@ -238,7 +254,7 @@ def first_frames(case):
     """The replay's first two-player frame for either serve, with a seed for each."""
     found = {}
     for seed in range(1, 40):
-        _, frames = case.replay(f"seed-{seed}", TITLE_SCRIPT + f'{GAME_MS} "2"\n'
+        _, frames = case.replay(f"seed-{seed}", case.title_script + f'{GAME_MS} "2"\n'
                                 f"{GAME_MS + 2000} Esc\n{GAME_MS + 3000} Ctrl+Q\n", seed)
         frame = frame_at(frames, GAME_MS, "the two-player first frame")
         side = serving_side(frame)
@@ -402,18 +418,22 @@ def play_viewport(args, site, viewport):
         check_untouchable(case)
 
         # Both at once, long enough to repeat: the bottom racket steps up, the
-        # top one down, each a step per key read.
+        # top one down, each a step per key read, and a repeat only as the
+        # game looks for a key: the first 250 ms after the touch or later.
         home = rest_state
         sent = step("both rackets held", lambda: hold(["Bottom racket up (8)",
-                                                       "Top racket down (d)"], 0.42))
+                                                       "Top racket down (d)"], 1.3))
         ups = [e for e in sent if e[3] == "8"]
         downs = [e for e in sent if e[3] == "d"]
         repeats = {e[3] for e in sent if e[4] & 16}
         case.check(len(ups) >= 2 and len(downs) >= 2 and repeats == {"8", "d"},
                    f"holding both sent {[(e[3], e[4]) for e in sent]}: no repeat of each")
         first_up_repeat = next(e[1] for e in ups if e[4] & 16)
-        case.check(240 <= first_up_repeat - ups[0][1] <= 400,
+        case.check(240 <= first_up_repeat - ups[0][1] <= 250 + FRAME_MS + 300,
                    f"the first repeat came {first_up_repeat - ups[0][1]:.0f} ms after the touch")
+        lifted = steps_from(home, rest_state)
+        case.check(lifted == (len(ups), len(downs)),
+                   f"{len(ups)} ups and {len(downs)} downs read, the rackets moved {lifted}")
 
         go_home(step, home, lambda: rest_state, {
             (0, -1): "Bottom racket down (2)", (0, 1): "Bottom racket up (8)",

@@ -420,9 +420,12 @@ def play_viewport(args, site, viewport):
         # Both at once, long enough to repeat: the bottom racket steps up, the
         # top one down, each a step per key read, and a repeat only as the
         # game looks for a key: the first 250 ms after the touch or later.
+        # The two take turns in the queue, so the second's first repeat may
+        # wait for the third look: the hold spans four.
         home = rest_state
         sent = step("both rackets held", lambda: hold(["Bottom racket up (8)",
-                                                       "Top racket down (d)"], 1.3))
+                                                       "Top racket down (d)"], 4 * FRAME_MS / 1000
+                                                      + 0.2))
         ups = [e for e in sent if e[3] == "8"]
         downs = [e for e in sent if e[3] == "d"]
         repeats = {e[3] for e in sent if e[4] & 16}

@@ -30,13 +30,9 @@ bool startedWithoutConsole() {
   const DWORD sharing = GetConsoleProcessList(processes, 2);
   if (sharing > 1) return false;
   if (sharing == 1) return true;
-  // No console yet: the one of whoever started us, if it has one. Let go at
-  // once, so that the closing lines can attach to it later as they always do.
-  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    FreeConsole();
-    return false;
-  }
-  return true;
+  // No console yet: the one of whoever started us, if it has one, which the
+  // closing lines are written to (platform/sdl/console_text_windows.cpp).
+  return !AttachConsole(ATTACH_PARENT_PROCESS);
 }
 
 // %LOCALAPPDATA%\Quorvalent Tennis, made if need be; empty when it cannot be.

@@ -22,3 +22,25 @@ foreach(start_case install console)
       --work ${CMAKE_CURRENT_BINARY_DIR}/windows/${start_case})
 endforeach()
 set_tests_properties(windows_start_install PROPERTIES FIXTURES_REQUIRED windows_installer)
+
+# The Linux game's window tests, run on this one, each in a Wine prefix of
+# its own (one Wine server serves one X display): names (one Cyrillic, typed
+# through the layout), every mode, a two-player point with its tones,
+# tennis.dat, the closing lines and Ctrl+Q's 0; the closed window's and
+# Ctrl+Break's 255 (Ctrl+ScrollLock: Wine hands Ctrl+Pause on as
+# Ctrl+NumLock); PrintScreen's picture and Alt+Enter's fullscreen and back.
+# The pictures they compare with come from this machine's replay tool.
+set(QT_NATIVE_REPLAY ${PROJECT_SOURCE_DIR}/build/release/tools/quorvalent-replay CACHE FILEPATH
+  "The replay tool of a build for this machine (the release preset's), for the window tests")
+foreach(e2e_case "play" "close-window" "ctrl-pause|--break-key|ctrl+Scroll_Lock" "window-keys")
+  string(REPLACE "|" ";" e2e_args "${e2e_case}")
+  list(GET e2e_args 0 e2e_name)
+  qt_add_python_test(windows_e2e_${e2e_name} e2e/run_e2e.py LABELS e2e windows TIMEOUT 240
+    ARGS ${e2e_args} --run-with ${CMAKE_CROSSCOMPILING_EMULATOR}
+      --tennis $<TARGET_FILE:quorvalent-tennis> --replay ${QT_NATIVE_REPLAY}
+      --work ${CMAKE_CURRENT_BINARY_DIR}/e2e/${e2e_name})
+  # Wine's own sound driver reports a machine without a sound card at
+  # length; without it the game says once that it plays silently.
+  set_tests_properties(windows_e2e_${e2e_name} PROPERTIES ENVIRONMENT
+    "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/e2e/wine-${e2e_name};WINEDLLOVERRIDES=winealsa.drv=d")
+endforeach()

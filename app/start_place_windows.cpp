@@ -57,8 +57,11 @@ void adaptToStart(CommandLine& line) {
     SetCurrentDirectoryW(folder.c_str());
   }
   line.closingScreen = true;
-  // KEEP THE RUNS: the earlier runs' tennis.dat kept beside it (as the
-  // launcher does on Linux) is switched on here, once the program can.
+  // KEEP THE RUNS: here the last run's tennis.dat is to be kept beside it
+  // (as tennis-DATE-TIME.dat, as the Linux launcher does) before the game
+  // makes it afresh, by asking the command line for it in this folder
+  // (".", just entered) once the program has that option. Until then a new
+  // start empties the last run's log, as a start from a console does.
 }
 
 }  // namespace quorvalent

@@ -10,7 +10,9 @@ install: the installer's silent install (/S) puts both programs in Program
   Files, the game in the Start menu and an uninstaller in the system's list;
   the game started from its Start-menu entry, as Explorer starts it (no
   console), plays in %LOCALAPPDATA%\\Quorvalent Tennis, saves its picture
-  there and shows the closing screen until a key; the installed replay tool
+  there, keeps the last run's log there as tennis-DATE-TIME.dat (once the
+  program can keep runs: --keep-runs) and shows the closing screen until a
+  key; the installed replay tool
   replays a key script as the build's does; the silent uninstall removes
   all it put there and leaves the player's folder alone.
 console: the game started without a console but from a program that has one
@@ -151,6 +153,12 @@ def case_install(args):
     players = os.path.join(case.local_app_data(), "Quorvalent Tennis")
     rundir = case.path("run")
     os.makedirs(rundir)
+    # An earlier run's log, which the game keeps where it can keep runs.
+    keeps_runs = b"--keep-runs" in case.wine(args.tennis, "--help").stdout
+    earlier = b"an earlier run\r\n"
+    os.makedirs(players)
+    with open(os.path.join(players, "tennis.dat"), "wb") as f:
+        f.write(earlier)
     with XServer() as x:
         game = ShellGame(args.wine_run, rundir, xserver=x,
                          args=(args.shell_start, START_MENU + r"\Quorvalent Tennis.lnk"))
@@ -164,6 +172,13 @@ def case_install(args):
     case.check("tennis.dat" in runs and "quorvalent-0001.png" in runs,
                f"{players} holds {runs}, expected tennis.dat and quorvalent-0001.png")
     case.check(not os.listdir(rundir), f"the game wrote {os.listdir(rundir)} where it was started")
+    kept = [name for name in runs if name.startswith("tennis-") and name.endswith(".dat")]
+    if keeps_runs:
+        case.check(len(kept) == 1 and
+                   harness.read_bytes(os.path.join(players, kept[0])) == earlier,
+                   f"the earlier run was not kept: {runs}")
+    else:
+        log("the program cannot keep runs yet (no --keep-runs): the earlier run is not kept")
     case.check(not set(files_under(program_dir)) - set(installed),
                f"the game wrote into Program Files: {files_under(program_dir)}")
     # A run the player keeps there, as they would.

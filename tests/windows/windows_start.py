@@ -116,6 +116,23 @@ def files_under(path):
                   for d, _, files in os.walk(path) for f in files)
 
 
+def check_readme_keys(case, path):
+    """README.txt has Windows' line ends and every row of the README's Keys
+    table, its key and what it does, with the same words."""
+    text = harness.read_bytes(path).decode("utf-8")
+    case.check("\n" not in text.replace("\r\n", ""), f"{path}: a line end without CR")
+    words = " ".join(text.split())
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    table = readme[readme.index("| where | key | what it does |"):].split("\n\n")[0]
+    rows = [line.strip("|").split("|") for line in table.splitlines()[2:]]
+    case.check(len(rows) > 20, f"the README's Keys table has only {len(rows)} rows")
+    for cells in rows:
+        for cell in cells[1:]:
+            cell = " ".join(cell.replace("`", "").replace("…", "...").split())
+            case.check(cell in words, f"{path} lacks the README's keys: {cell!r}")
+
+
 def case_install(args):
     case = WineCase(args)
     result = case.wine(args.installer, "/S")
@@ -127,6 +144,7 @@ def case_install(args):
                  "Uninstall.exe", os.path.join("licences", "quorvalent-tennis.txt"),
                  os.path.join("licences", "libsdl2.txt")):
         case.check(name in installed, f"{name} not installed in {program_dir}")
+    check_readme_keys(case, os.path.join(program_dir, "README.txt"))
     menu = case.drive(START_MENU)
     case.check(sorted(os.listdir(menu)) == ["Quorvalent Tennis.lnk", "Uninstall.lnk"]
                if os.path.isdir(menu) else False,

@@ -206,8 +206,8 @@ def case_install(args):
 
     result = case.wine(os.path.join(program_dir, "Uninstall.exe"), "/S")
     case.check(result.returncode == 0, f"silent uninstall: status {result.returncode}")
-    case.check(not os.path.exists(program_dir),
-               f"left in Program Files: {files_under(program_dir) if os.path.isdir(program_dir) else program_dir}")
+    left = files_under(program_dir) if os.path.isdir(program_dir) else program_dir
+    case.check(not os.path.exists(program_dir), f"left in Program Files: {left}")
     case.check(not os.path.exists(menu), f"the Start menu's folder is still there: {menu}")
     registry = case.registry()
     for key in (UNINSTALL_KEY, VENDOR_KEY):

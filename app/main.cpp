@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/start_place.h"
 #include "platform/base/paced_backend.h"
 #include "platform/sdl/error_box.h"
 #include "platform/sdl/sdl_backend.h"
@@ -24,7 +25,7 @@ static_assert(quorvalent::Settings::kLowestSpeed == quorvalent::kLowestSpeed &&
 int main(int argc, char** argv) {
   using namespace quorvalent;
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLine line = parseCommandLine(args);
+  CommandLine line = parseCommandLine(args);
   switch (line.action) {
     case CommandLine::Action::kHelp:
       std::fputs(usageText().c_str(), stdout);
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kPlay:
       break;
   }
+  adaptToStart(line);
   RunOptions options;
   options.closingScreen = line.closingScreen;
   options.keepRunsIn = line.keepRunsIn;

@@ -17,7 +17,10 @@ HANDLE parentConsole() {
     if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
       return HANDLE{nullptr};
     }
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return HANDLE{nullptr};
+    // (Attached already when the start was looked at: app/start_place_windows.cpp.)
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) {
+      return HANDLE{nullptr};
+    }
     const HANDLE conout = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
     return conout == INVALID_HANDLE_VALUE ? HANDLE{nullptr} : conout;
@@ -45,6 +48,9 @@ bool writeText(std::FILE* stream, std::string_view utf8) {
     return writeToConsole(handle, utf8);
   }
   if (const HANDLE console = parentConsole()) return writeToConsole(console, utf8);
+  // Started without a console and without handles (Explorer, the Start
+  // menu): the lines have nowhere to go, which is no failure of theirs.
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
   // Redirected: the bytes as they are (the streams are binary in every
   // Windows program of ours, cmake/windows_binary_files.c).
   return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() &&

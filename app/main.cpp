@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/paced_backend.h"
+#include "platform/net/hosting.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/command_line.h"
 #include "program/program_run.h"
@@ -33,11 +34,30 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kPlay:
       break;
   }
+  net::HostSettings hostSettings;
+  std::string hostMistake;
+  if (!line.host.empty() && !net::parseHostSettings(line.host, hostSettings, hostMistake)) {
+    std::fprintf(stderr, "quorvalent-tennis: --host %s: %s (see quorvalent-tennis --help)\n",
+                 line.host.c_str(), hostMistake.c_str());
+    return kExitUsage;
+  }
   RunOptions options;
   options.closingScreen = line.closingScreen;
   const auto backend = makeSdlBackend();
   backend->setWindowIdentity({kWindowClass, kWindowIconSize, iconArgb(kWindowIconSize)});
-  if (line.speed == kLowestSpeed) return runTennis(*backend, options);
-  PacedBackend paced(*backend, line.speed);
+  Backend* game = backend.get();
+  net::Hosting hosting;
+  if (!line.host.empty()) {
+    std::string error;
+    if (!hosting.start(hostSettings, *backend, error)) {
+      backend->reportError("cannot host: " + error);
+      return 1;
+    }
+    backend->takeOutsideKeys(&hosting.keys());
+    backend->reportError(hosting.invitation());
+    game = &hosting.backend();
+  }
+  if (line.speed == kLowestSpeed) return runTennis(*game, options);
+  PacedBackend paced(*game, line.speed);
   return runTennis(paced, options);
 }

@@ -78,6 +78,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
     }
     if (arg == "--closing-screen") {
       line.closingScreen = true;
+    } else if (arg == "--host" || arg.starts_with("--host=")) {
+      if (arg == "--host" && i + 1 == args.size()) return mistake("--host needs [ADDRESS:]PORT");
+      line.host = arg == "--host" ? args[++i] : arg.substr(std::string_view("--host=").size());
+      if (line.host.empty()) return mistake("--host needs [ADDRESS:]PORT");
     } else if (arg == "--speed" || arg.starts_with("--speed=")) {
       std::string_view value;
       if (arg == "--speed") {
@@ -99,7 +103,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
 }
 
 std::string usageText() {
-  return "usage: quorvalent-tennis [--speed N] [--closing-screen]\n"
+  return "usage: quorvalent-tennis [--speed N] [--closing-screen] [--host [ADDRESS:]PORT]\n"
          "  Quorvalent Tennis in a window, for one or two players at one keyboard;\n"
          "  the results go to tennis.dat in the current directory.\n"
          "\n"
@@ -108,6 +112,9 @@ std::string usageText() {
          "                    default) to 4 (a frame every eighth of a second)\n"
          "  --closing-screen  after Ctrl+Q the closing lines stay in the window\n"
          "                    until a key, a click, a pad's button or the window's close\n"
+         "  --host [ADDRESS:]PORT\n"
+         "                    a friend elsewhere plays too, in a browser: the game\n"
+         "                    listens on PORT and prints the link to send them\n"
          "  --help            this text\n"
          "  --version         the game's version\n"
          "\n"

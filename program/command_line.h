@@ -19,6 +19,9 @@ struct CommandLine {
   int speed = kLowestSpeed;
   // The closing lines stay in the window until dismissed (RunOptions).
   bool closingScreen = false;
+  // Where to host a guest, "[ADDRESS:]PORT"; empty: no guest (read by the
+  // network's own code, which says what is wrong with it).
+  std::string host;
   // For a mistake: one line for standard error, without its line end.
   std::string mistake;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/outside_keys.h"
 #include "platform/base/real_clock_backend.h"
 #include "platform/sdl/present_path.h"
 #include "platform/sdl/window_readback.h"
@@ -25,6 +26,9 @@ class SdlBackend : public RealClockBackend {
     std::vector<uint32_t> iconArgb;
   };
   virtual void setWindowIdentity(WindowIdentity identity) = 0;
+  // Presses from outside the machine (a guest), through the same gate as
+  // the keyboard's; their coming wakes the waits. Null for none.
+  virtual void takeOutsideKeys(OutsideKeys* keys) = 0;
 
   // For tests and the benchmark.
   virtual PresentCounts presentCounts() const = 0;

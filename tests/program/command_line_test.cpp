@@ -75,7 +75,15 @@ const Mistake kMistakes[] = {
     {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
      "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
     {{"--bogus", "--help"}, "unknown option --bogus"},
+    {{"--host"}, "--host needs [ADDRESS:]PORT"},
+    {{"--host="}, "--host needs [ADDRESS:]PORT"},
 };
+
+TEST(CommandLine, HostTakesItsValueAsGiven) {
+  EXPECT_EQ(parse({}).host, "");
+  EXPECT_EQ(parse({"--host", "7777"}).host, "7777");
+  EXPECT_EQ(parse({"--host=127.0.0.1:0", "--speed", "2"}).host, "127.0.0.1:0");
+}
 
 TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
   for (const Mistake& c : kMistakes) {
@@ -89,7 +97,8 @@ TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheVersion) {
   const std::string usage = usageText();
-  for (const char* option : {"--speed N", "--closing-screen", "--help", "--version"}) {
+  for (const char* option :
+       {"--speed N", "--closing-screen", "--host [ADDRESS:]PORT", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(), "Quorvalent Tennis " QT_VERSION "\n");

@@ -89,6 +89,8 @@
   // --- the speaker ---
   let audio = null, oscillator = null;
   function tone(freq) {
+    // What was heard, for whoever looks at the page (the tests).
+    document.body.dataset.tones = `${document.body.dataset.tones || ''}${freq} `;
     if (!audio) return;
     if (oscillator) { oscillator.stop(); oscillator = null; }
     if (freq === 0) return;
@@ -218,6 +220,7 @@
       case kScreen: showControls(view.getUint8(2)); break;
       case kClosing:
         closed = true;
+        document.body.dataset.closed = '1';
         closingText.textContent = new TextDecoder().decode(new Uint8Array(event.data, 2));
         break;
       case kPong:

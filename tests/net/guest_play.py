@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""A guest at a distance, for real: the host (quorvalent-record --host, so
+that its queued keys are written down) under Xvfb on 127.0.0.1 and a port
+it picks, and the guest's page in headless Chromium, opened from the link
+the host printed. The guest types the second name and plays the top racket
+of a two-player point; the host's keyboard does the rest and leaves with
+Ctrl+Q. Then:
+
+- the guest's canvas equals the host's window at rest, pixel for pixel;
+- the guest heard the point's tone and shows the host's closing lines;
+- the host's key script holds the guest's keys, and its replay gives the
+  host's tennis.dat, closing lines and last picture.
+
+    guest_play.py --record BIN --replay BIN --work DIR
+"""
+
+import argparse
+import os
+import re
+
+import harness
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+from harness import Failure, log, wait_for
+from harness.browser import Browser, require_browser
+from harness.images import diff_image, diff_pixels, read_png, write_png
+from harness.tennis import NAME1, looks_like_menu, serving_side
+from harness.x11 import Game, XServer
+
+GUEST_NAME = "Ann"
+
+
+def body(args):
+    require_browser()
+    case = harness.Case(args.work)
+    rundir = case.path("run")
+    os.makedirs(rundir)
+    keys_path = case.path("host.keys")
+    with XServer() as x:
+        game = Game(args.record, rundir, xserver=x,
+                    args=["--speed", "4", "--host", "127.0.0.1:0", keys_path])
+        browser = None
+        try:
+            link = wait_for(lambda: (re.search(r"http://127\.0\.0\.1:\d+/#join=[0-9a-f]{32}",
+                                               game.stderr()) or [None])[0],
+                            30, "the join link on the host's standard error")
+            log(f"the host invites: {link}")
+            browser = Browser(case.path("downloads"))
+            page = browser.driver
+            page.get(link)
+            game.wait_window()
+            logo = game.wait_picture()
+            wait_for(lambda: browser.canvas().rgb == logo.rgb, 30, "the logo on the guest's page")
+            log("the guest sees the logo, pixel for pixel")
+            game.key("space")
+            game.wait_changed(logo, "the welcome screen")
+            game.key("Return")
+            prompt = game.wait_picture()
+            game.type_text(NAME1)
+            game.wait_changed(prompt, "the first name's echo")
+            game.key("Return")
+            game.wait_changed(prompt, "the second name's prompt")
+            # The second name is the guest's, typed on its page.
+            def guest_keys(*keys):
+                ActionChains(page).send_keys(*keys).perform()
+
+            guest_keys(GUEST_NAME, Keys.ENTER)
+            wait_for(lambda: looks_like_menu(game.screenshot()), 30, "the menu after the guest's name")
+            log("the guest's name took the host to the menu")
+
+            game.key("2")
+            side = wait_for(lambda: serving_side(game.screenshot()), 30, "a serve position")
+            log(f"the {side} player serves")
+            if side == "top":
+                guest_keys("s")  # the guest moves its racket, and the ball with it
+                guest_keys(Keys.TAB)
+            else:
+                game.key("Return")
+                guest_keys("s", "s")
+            wait_for(lambda: "5000" in (page.execute_script("return document.body.dataset.tones")
+                                        or ""), 60, "the point's tone on the guest's page")
+            log("the guest heard the point's tone")
+            game.key("Escape")
+            wait_for(lambda: looks_like_menu(game.screenshot()), 30, "the menu after the point")
+            rest = game.wait_still()
+            wait_for(lambda: browser.canvas().rgb == rest.rgb, 30,
+                     "the guest's canvas equal to the host's window at rest")
+            log("the guest's canvas is the host's window, pixel for pixel")
+            game.key("ctrl+q")
+            status = game.wait_exit(30)
+            wait_for(lambda: page.execute_script("return document.body.dataset.closed"), 30,
+                     "the closing lines on the guest's page")
+            closing = page.execute_script("return document.getElementById('closing').textContent")
+        finally:
+            if browser is not None:
+                browser.close()
+            game.stop()
+
+    stdout = game.stdout()
+    case.check(status == 0, f"the host's exit status {status}, expected 0; "
+                            f"stderr: {game.stderr()[-600:]!r}")
+    case.check(closing == stdout.decode(), f"the guest shows {closing!r}, the host wrote {stdout!r}")
+    with open(keys_path, encoding="utf-8") as f:
+        recorded = f.read()
+    for wanted in ('"A"', '"n"', "Tab" if side == "top" else '"s"'):
+        case.check(wanted in recorded, f"the host's key script lacks the guest's {wanted}")
+    seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
+    if len(seeds) != 1:
+        raise Failure(f"the script names {len(seeds)} seeds, expected 1")
+    replays = harness.replay.Replays(args.replay, case.work)
+    out, frames = replays.file("host", keys_path, int(seeds[0]))
+    with open(os.path.join(out, "tennis.dat"), "rb") as f:
+        replay_log = f.read()
+    with open(os.path.join(out, "console.txt"), "rb") as f:
+        replay_console = f.read()
+    with open(os.path.join(rundir, "tennis.dat"), "rb") as f:
+        host_log = f.read()
+    case.check(host_log.startswith("Выиграл ".encode("cp866")),
+               f"the host's tennis.dat holds {host_log!r}, expected the point's line")
+    case.check(replay_log == host_log,
+               f"the replay's tennis.dat {replay_log!r}, the host's {host_log!r}")
+    case.check(replay_console == stdout,
+               f"the replay's console {replay_console!r}, the host's {stdout!r}")
+    waits = [path for _, path in frames if path.endswith("-wait.png")]
+    # The last wait for a key: the menu the host left with Ctrl+Q.
+    replay_rest = read_png(waits[-1])
+    diff = diff_pixels(rest, replay_rest)
+    if diff:
+        write_png(case.path("rest-diff.png"), diff_image(rest, replay_rest))
+    case.check(not diff, f"the replay's menu differs from the host's in {len(diff)} pixels")
+    case.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    args.record, args.replay = os.path.abspath(args.record), os.path.abspath(args.replay)
+    harness.main("guest-play", lambda: body(args))
+
+
+if __name__ == "__main__":
+    main()

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     }
     backend->takeOutsideKeys(&hosting.keys());
     backend->reportError(hosting.invitation());
+    backend->reportError(hosting.watchInvitation());
     game = &hosting.backend();
   }
   if (line.speed == kLowestSpeed) return runTennis(*game, options);

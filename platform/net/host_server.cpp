@@ -42,6 +42,8 @@ constexpr int kMessagesPerSecond = 100;
 constexpr int kMessageBurst = 100;
 constexpr std::size_t kLargestRequestHeader = 4096;
 constexpr std::size_t kMostPongsWaiting = 4;
+// Watchers seated at once; each costs the host a copy of what it sends.
+constexpr int kMostWatchers = 8;
 // At the end, what is left goes out within this, or not at all.
 constexpr auto kLastWords = std::chrono::seconds(2);
 
@@ -97,12 +99,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 class Server final : public GuestHost {
  public:
-  Server(HostShare& share, GuestKeys& keys, const Token& seat)
-      : share_(share), keys_(keys), seats_(seat, std::nullopt, 0), seatToken_(seat) {}
+  Server(HostShare& share, GuestKeys& keys, const Token& seat, const Token& watch)
+      : share_(share),
+        keys_(keys),
+        seats_(seat, watch, kMostWatchers),
+        seatToken_(seat),
+        watchToken_(watch) {}
   ~Server() override;
 
   bool listen(const HostSettings& settings, std::string& error);
-  std::string joinLink() const override { return link_; }
+  std::string joinLink() const override { return link_ + "/#join=" + tokenText(seatToken_); }
+  std::string watchLink() const override { return link_ + "/#watch=" + tokenText(watchToken_); }
   bool loopbackOnly() const override { return loopbackOnly_; }
   uint16_t port() const override { return port_; }
 
@@ -127,6 +134,7 @@ class Server final : public GuestHost {
   GuestKeys& keys_;
   Seats seats_;
   Token seatToken_;
+  Token watchToken_;
   asio::io_context io_;
   tcp::acceptor acceptor_{io_};
   asio::steady_timer lastWords_{io_};
@@ -387,8 +395,7 @@ bool Server::listen(const HostSettings& settings, std::string& error) {
   }
   const tcp::endpoint bound = acceptor_.local_endpoint(ec);
   port_ = bound.port();
-  link_ = "http://" + linkAddress(bound) + ":" + std::to_string(port_) +
-          "/#join=" + tokenText(seatToken_);
+  link_ = "http://" + linkAddress(bound) + ":" + std::to_string(port_);
   share_.setNotifier([this] {
     if (!pumpPosted_.exchange(true)) asio::post(io_, [this] { pumpAll(); });
   });
@@ -498,11 +505,12 @@ Server::~Server() {
 std::unique_ptr<GuestHost> startHost(const HostSettings& settings, HostShare& share,
                                      GuestKeys& keys, std::string& error) {
   Token seat;
-  if (!randomToken(seat)) {
+  Token watch;
+  if (!randomToken(seat) || !randomToken(watch)) {
     error = "the system gave no randomness for the link's token";
     return nullptr;
   }
-  auto server = std::make_unique<Server>(share, keys, seat);
+  auto server = std::make_unique<Server>(share, keys, seat, watch);
   if (!server->listen(settings, error)) return nullptr;
   return server;
 }

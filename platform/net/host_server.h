@@ -27,6 +27,8 @@ class GuestHost {
   virtual ~GuestHost() = default;
   // What a friend opens: http://ADDRESS:PORT/#join=TOKEN
   virtual std::string joinLink() const = 0;
+  // What others open to watch, up to a few at once: http://ADDRESS:PORT/#watch=TOKEN
+  virtual std::string watchLink() const = 0;
   // The machine had no address on a network: the link works only on it.
   virtual bool loopbackOnly() const = 0;
   virtual uint16_t port() const = 0;

@@ -26,7 +26,7 @@ class Hosting {
   Backend& backend() { return *backend_; }
   OutsideKeys& keys() { return keys_; }
   const GuestHost& host() const { return *host_; }
-  // The line that tells the player where a friend joins.
+  // The lines that tell the player where a friend joins and others watch.
   std::string invitation() const {
     std::string line = "a friend joins at " + host_->joinLink();
     line += host_->loopbackOnly()
@@ -34,6 +34,7 @@ class Hosting {
                 : " (the link is the key to the seat: send it to that friend only)";
     return line;
   }
+  std::string watchInvitation() const { return "others watch at " + host_->watchLink(); }
 
  private:
   HostShare share_;

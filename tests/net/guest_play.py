@@ -3,10 +3,11 @@
 that its queued keys are written down) under Xvfb on 127.0.0.1 and a port
 it picks, and the guest's page in headless Chromium, opened from the link
 the host printed. The guest types the second name and plays the top racket
-of a two-player point; the host's keyboard does the rest and leaves with
-Ctrl+Q. Then:
+of a two-player point while a watcher's page follows in another tab; the
+host's keyboard does the rest and leaves with Ctrl+Q. Then:
 
-- the guest's canvas equals the host's window at rest, pixel for pixel;
+- the guest's and the watcher's canvases equal the host's window at rest,
+  pixel for pixel;
 - the guest heard the point's tone and shows the host's closing lines;
 - the host's key script holds the guest's keys, and its replay gives the
   host's tennis.dat, closing lines and last picture.
@@ -44,9 +45,15 @@ def body(args):
             link = wait_for(lambda: (re.search(r"http://127\.0\.0\.1:\d+/#join=[0-9a-f]{32}",
                                                game.stderr()) or [None])[0],
                             30, "the join link on the host's standard error")
-            log(f"the host invites: {link}")
+            watch_link = wait_for(lambda: (re.search(
+                r"http://127\.0\.0\.1:\d+/#watch=[0-9a-f]{32}", game.stderr()) or [None])[0],
+                30, "the watch link on the host's standard error")
+            log(f"the host invites: {link}, and watchers: {watch_link}")
             browser = Browser(case.path("downloads"))
             page = browser.driver
+            page.get(watch_link)
+            watcher = page.current_window_handle
+            page.switch_to.new_window("tab")
             page.get(link)
             game.wait_window()
             logo = game.wait_picture()
@@ -86,6 +93,15 @@ def body(args):
             wait_for(lambda: browser.canvas().rgb == rest.rgb, 30,
                      "the guest's canvas equal to the host's window at rest")
             log("the guest's canvas is the host's window, pixel for pixel")
+            page.switch_to.window(watcher)
+            wait_for(lambda: browser.canvas().rgb == rest.rgb, 30,
+                     "the watcher's canvas equal to the host's window at rest")
+            case.check(page.execute_script(
+                "return document.getElementById('controls').children.length") == 0,
+                "the watcher's page shows controls")
+            log("the watcher's canvas is the host's window too, with no controls")
+            player = [h for h in page.window_handles if h != watcher][0]
+            page.switch_to.window(player)
             game.key("ctrl+q")
             status = game.wait_exit(30)
             wait_for(lambda: page.execute_script("return document.body.dataset.closed"), 30,

@@ -60,6 +60,11 @@ class HostServerTest : public testing::Test {
     const std::string prefix = "http://127.0.0.1:" + std::to_string(host_->port()) + "/#join=";
     ASSERT_EQ(link.substr(0, prefix.size()), prefix);
     seat_ = parseToken(link.substr(prefix.size())).value();
+    const std::string watchLink = host_->watchLink();
+    const std::string watchPrefix =
+        "http://127.0.0.1:" + std::to_string(host_->port()) + "/#watch=";
+    ASSERT_EQ(watchLink.substr(0, watchPrefix.size()), watchPrefix);
+    watch_ = parseToken(watchLink.substr(watchPrefix.size())).value();
     fb_.clear();
     fb_.setColor(kLightBlue);
     fb_.line(0, 100, 639, 100);
@@ -90,6 +95,7 @@ class HostServerTest : public testing::Test {
   GuestKeys keys_;
   std::unique_ptr<GuestHost> host_;
   Token seat_{};
+  Token watch_{};
   FrameBuffer fb_;
   KeyGate gate_;
   KeyLog game_;
@@ -317,6 +323,35 @@ TEST_F(HostServerTest, SilentAndSurplusConnectionsEnd) {
   friendly.send(Hello{seat_});
   EXPECT_TRUE(friendly.readUntil<Welcome>().has_value());
   EXPECT_TRUE(gameKeys().empty());
+}
+
+// Watchers see what the player sees, up to a few at once, and press nothing.
+TEST_F(HostServerTest, WatchersSeeButDoNotPlay) {
+  EXPECT_FALSE(sameToken(watch_, seat_));
+  std::vector<std::unique_ptr<Guest>> watchers;
+  for (int i = 0; i < 8; ++i) {
+    watchers.push_back(std::make_unique<Guest>(host_->port()));
+    watchers.back()->send(Hello{watch_});
+    const auto welcome = watchers.back()->readUntil<Welcome>();
+    ASSERT_TRUE(welcome.has_value()) << "watcher " << i;
+    EXPECT_EQ(welcome->role, Role::kWatcher);
+    const auto tiles = watchers.back()->readUntil<Tiles>();
+    ASSERT_TRUE(tiles.has_value());
+    EXPECT_EQ(tiles->tiles.size(), std::size_t(kTileCount));
+  }
+  Guest oneTooMany(host_->port());
+  oneTooMany.send(Hello{watch_});
+  EXPECT_EQ(oneTooMany.readToClose(), "this link's token is wrong or has been used");
+  watchers[0]->send(KeyDown{characterKey('f'), false, std::nullopt});
+  watchers[0]->send(Ping{5});
+  EXPECT_EQ(watchers[0]->readUntil<Pong>(), Pong{5});  // after the key, which it ignored
+  EXPECT_TRUE(gameKeys().empty());
+  // The watchers took nothing of the seat.
+  Guest player(host_->port());
+  player.send(Hello{seat_});
+  const auto welcome = player.readUntil<Welcome>();
+  ASSERT_TRUE(welcome.has_value());
+  EXPECT_EQ(welcome->role, Role::kPlayer);
 }
 
 TEST_F(HostServerTest, ThePageIsServedAndNothingElse) {

@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     }
     backend->takeOutsideKeys(&hosting.keys());
     backend->reportError(hosting.invitation());
+    backend->reportError(hosting.watchInvitation());
     game = &hosting.backend();
   }
   // Beneath the recorder, so that the script keeps the game's own times.

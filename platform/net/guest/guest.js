@@ -26,13 +26,18 @@
   context.putImageData(picture, 0, 0);
 
   // The token of the link, kept for this tab only and taken off the address.
+  // A watcher's link seats it again and again; a player's once, and then
+  // the reconnect token the host gave comes back.
   const fragment = new URLSearchParams(location.hash.slice(1));
-  const offered = fragment.get('join');
+  const offered = fragment.get('join') || fragment.get('watch');
   if (offered) {
     history.replaceState(null, '', location.pathname);
     sessionStorage.removeItem('reconnect');
+    sessionStorage.removeItem('watch');
+    if (fragment.has('watch')) sessionStorage.setItem('watch', offered);
   }
-  let token = offered || sessionStorage.getItem('reconnect');
+  const watching = sessionStorage.getItem('watch') !== null;
+  let token = offered || sessionStorage.getItem('watch') || sessionStorage.getItem('reconnect');
   let socket = null;
   let roundTrip = null;
   let closed = false;
@@ -129,10 +134,11 @@
     return null;
   }
   function keyDown(key, repeat, release) {
+    if (watching) return;
     send(new Uint8Array([kVersion, kKeyDown, key[0], key[1], (repeat ? 1 : 0) | (release ? 2 : 0),
                          release ? release[0] : 0, release ? release[1] : 0]));
   }
-  function keyUp(key) { send(new Uint8Array([kVersion, kKeyUp, key[0], key[1]])); }
+  function keyUp(key) { if (!watching) send(new Uint8Array([kVersion, kKeyUp, key[0], key[1]])); }
 
   document.addEventListener('keydown', (event) => {
     wakeAudio();
@@ -178,7 +184,7 @@
   function showControls(kind) {
     for (const id of [...holds.keys()]) release(id);
     controls.replaceChildren();
-    for (const control of kLayouts[kind] || []) {
+    for (const control of watching ? [] : kLayouts[kind] || []) {
       const button = document.createElement('button');
       button.textContent = control.label;
       button.addEventListener('pointerdown', (event) => {
@@ -203,16 +209,18 @@
 
   // --- the connection ---
   function showRoundTrip() {
-    say(roundTrip === null ? 'Playing' : `Playing · round trip ${roundTrip} ms`);
+    const doing = watching ? 'Watching' : 'Playing';
+    say(roundTrip === null ? doing : `${doing} · round trip ${roundTrip} ms`);
   }
   function onMessage(event) {
     const view = new DataView(event.data);
     if (view.byteLength < 2 || view.getUint8(0) !== kVersion) return;
     switch (view.getUint8(1)) {
       case kWelcome:
-        sessionStorage.setItem('reconnect',
-                               bytesHex(new Uint8Array(event.data, 3, 16)));
-        token = sessionStorage.getItem('reconnect');
+        if (!watching) {
+          token = bytesHex(new Uint8Array(event.data, 3, 16));
+          sessionStorage.setItem('reconnect', token);
+        }
         showRoundTrip();
         break;
       case kTiles: drawTiles(view); break;

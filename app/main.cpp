@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/paced_backend.h"
+#include "platform/net/guest_run.h"
 #include "platform/net/hosting.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/command_line.h"
@@ -41,10 +42,29 @@ int main(int argc, char** argv) {
                  line.host.c_str(), hostMistake.c_str());
     return kExitUsage;
   }
+  net::JoinLink join;
+  if (!line.join.empty() && !net::parseJoinLink(line.join, join, hostMistake)) {
+    std::fprintf(stderr, "quorvalent-tennis: --join: %s (see quorvalent-tennis --help)\n",
+                 hostMistake.c_str());
+    return kExitUsage;
+  }
   RunOptions options;
   options.closingScreen = line.closingScreen;
   const auto backend = makeSdlBackend();
   backend->setWindowIdentity({kWindowClass, kWindowIconSize, iconArgb(kWindowIconSize)});
+  if (!line.join.empty()) {
+    // A guest runs no game: it shows the host's.
+    net::GuestWake wake;
+    backend->takeOutsideKeys(&wake);
+    std::string error;
+    const auto client = net::joinHost(
+        join, [&wake] { wake.wake(); }, error);
+    if (!client) {
+      backend->reportError("cannot join: " + error);
+      return 1;
+    }
+    return net::runGuest(*backend, *client);
+  }
   Backend* game = backend.get();
   net::Hosting hosting;
   if (!line.host.empty()) {

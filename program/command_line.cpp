@@ -82,6 +82,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
       if (arg == "--host" && i + 1 == args.size()) return mistake("--host needs [ADDRESS:]PORT");
       line.host = arg == "--host" ? args[++i] : arg.substr(std::string_view("--host=").size());
       if (line.host.empty()) return mistake("--host needs [ADDRESS:]PORT");
+    } else if (arg == "--join" || arg.starts_with("--join=")) {
+      if (arg == "--join" && i + 1 == args.size()) return mistake("--join needs the host's link");
+      line.join = arg == "--join" ? args[++i] : arg.substr(std::string_view("--join=").size());
+      if (line.join.empty()) return mistake("--join needs the host's link");
     } else if (arg == "--speed" || arg.starts_with("--speed=")) {
       std::string_view value;
       if (arg == "--speed") {
@@ -99,11 +103,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
       return mistake("unexpected argument " + quoted(arg) + ": the game takes only options");
     }
   }
+  if (!line.host.empty() && !line.join.empty()) {
+    return mistake("--host and --join do not go together: a game hosts or joins");
+  }
   return line;
 }
 
 std::string usageText() {
   return "usage: quorvalent-tennis [--speed N] [--closing-screen] [--host [ADDRESS:]PORT]\n"
+         "       quorvalent-tennis --join LINK\n"
          "  Quorvalent Tennis in a window, for one or two players at one keyboard;\n"
          "  the results go to tennis.dat in the current directory.\n"
          "\n"
@@ -115,6 +123,8 @@ std::string usageText() {
          "  --host [ADDRESS:]PORT\n"
          "                    a friend elsewhere plays too, in a browser: the game\n"
          "                    listens on PORT and prints the link to send them\n"
+         "  --join LINK       play as the guest of a game hosted elsewhere, in this\n"
+         "                    window, from the link its host printed\n"
          "  --help            this text\n"
          "  --version         the game's version\n"
          "\n"

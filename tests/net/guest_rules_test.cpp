@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/net/guest_client.h"
 #include "platform/net/host_server.h"
 #include "platform/net/token.h"
 
@@ -135,6 +136,41 @@ TEST(GuestRulesTest, HostSettingsAreReadOrRefused) {
     }
     EXPECT_EQ(settings.address, c.address) << c.text;
     EXPECT_EQ(settings.port, c.port) << c.text;
+  }
+}
+
+TEST(GuestRulesTest, JoinLinksAreReadOrRefused) {
+  const std::string token = "0123456789abcdef0123456789ABCDEF";
+  const struct {
+    std::string link;
+    bool ok;
+    const char* address;
+    uint16_t port;
+    bool watch;
+  } cases[] = {
+      {"http://192.0.2.7:7777/#join=" + token, true, "192.0.2.7", 7777, false},
+      {"http://[::1]:7777/#watch=" + token, true, "::1", 7777, true},
+      {"http://tennis.example:80/?x#join=" + token, true, "tennis.example", 80, false},
+      {"https://192.0.2.7:7777/#join=" + token, false, "", 0, false},
+      {"http://192.0.2.7/#join=" + token, false, "", 0, false},
+      {"http://192.0.2.7:0/#join=" + token, false, "", 0, false},
+      {"http://192.0.2.7:7777/#join=" + token.substr(1), false, "", 0, false},
+      {"http://192.0.2.7:7777/#play=" + token, false, "", 0, false},
+      {"http://192.0.2.7:7777/", false, "", 0, false},
+      {"", false, "", 0, false},
+  };
+  for (const auto& c : cases) {
+    JoinLink join;
+    std::string error;
+    EXPECT_EQ(parseJoinLink(c.link, join, error), c.ok) << c.link;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.link;
+      continue;
+    }
+    EXPECT_EQ(join.address, c.address);
+    EXPECT_EQ(join.port, c.port);
+    EXPECT_EQ(join.watch, c.watch);
+    EXPECT_EQ(tokenText(join.token), "0123456789abcdef0123456789abcdef");
   }
 }
 

@@ -77,12 +77,16 @@ const Mistake kMistakes[] = {
     {{"--bogus", "--help"}, "unknown option --bogus"},
     {{"--host"}, "--host needs [ADDRESS:]PORT"},
     {{"--host="}, "--host needs [ADDRESS:]PORT"},
+    {{"--join"}, "--join needs the host's link"},
+    {{"--host", "7777", "--join", "http://a:1/#join=0"},
+     "--host and --join do not go together: a game hosts or joins"},
 };
 
 TEST(CommandLine, HostTakesItsValueAsGiven) {
   EXPECT_EQ(parse({}).host, "");
   EXPECT_EQ(parse({"--host", "7777"}).host, "7777");
   EXPECT_EQ(parse({"--host=127.0.0.1:0", "--speed", "2"}).host, "127.0.0.1:0");
+  EXPECT_EQ(parse({"--join", "http://a:1/#join=0"}).join, "http://a:1/#join=0");
 }
 
 TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
@@ -97,8 +101,8 @@ TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheVersion) {
   const std::string usage = usageText();
-  for (const char* option :
-       {"--speed N", "--closing-screen", "--host [ADDRESS:]PORT", "--help", "--version"}) {
+  for (const char* option : {"--speed N", "--closing-screen", "--host [ADDRESS:]PORT",
+                             "--join LINK", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(), "Quorvalent Tennis " QT_VERSION "\n");

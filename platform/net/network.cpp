@@ -1,6 +1,11 @@
-// The host's network: HTTP for the guest's page and a WebSocket for the
-// game, on one port, through Boost.Beast. Only this file sees Beast (it
-// compiles slowly); everything it decides is in the plain code beside it.
+// The network, through Boost.Beast: the host's HTTP for the guest's page and
+// WebSocket for the game on one port, and the desktop guest's WebSocket.
+// Only this file sees Beast (it compiles slowly); everything it decides is in
+// the plain code beside it.
+#include <future>
+#include <mutex>
+
+#include "platform/net/guest_client.h"
 #include "platform/net/host_server.h"
 
 #include <atomic>
@@ -500,7 +505,157 @@ Server::~Server() {
   thread_.join();
 }
 
+// --- the desktop guest's line ---
+
+// The host ends a silent guest; this says it is there.
+constexpr auto kGuestPingEvery = std::chrono::seconds(5);
+constexpr auto kJoinLimit = std::chrono::seconds(10);
+
+class Client final : public GuestClient {
+ public:
+  explicit Client(std::function<void()> wake) : wake_(std::move(wake)) {}
+  ~Client() override;
+
+  bool connect(const JoinLink& join, std::string& error);
+  void take(std::vector<HostMessage>& messages) override {
+    std::lock_guard lock(mutex_);
+    for (HostMessage& message : inbox_) messages.push_back(std::move(message));
+    inbox_.clear();
+  }
+  void press(PcKey key) override {
+    asio::post(io_, [this, key] { send(encode(KeyDown{key, false, std::nullopt})); });
+  }
+  bool ended(std::string& reason) override {
+    std::lock_guard lock(mutex_);
+    reason = reason_;
+    return closed_;
+  }
+
+ private:
+  void send(Bytes message);
+  void writeNext();
+  void readNext();
+  void ping();
+  void close(std::string reason);
+
+  std::function<void()> wake_;
+  asio::io_context io_;
+  websocket::stream<beast::tcp_stream> ws_{io_};
+  beast::flat_buffer buffer_;
+  asio::steady_timer pings_{io_};
+  std::deque<Bytes> outbox_;
+  bool writing_ = false;
+  bool open_ = false;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<HostMessage> inbox_;
+  bool closed_ = false;
+  std::string reason_;
+};
+
+bool Client::connect(const JoinLink& join, std::string& error) {
+  beast::error_code ec;
+  tcp::resolver resolver(io_);
+  const auto endpoints = resolver.resolve(join.address, std::to_string(join.port), ec);
+  if (ec) {
+    error = "cannot find " + join.address + ": " + ec.message();
+    return false;
+  }
+  std::promise<std::string> joined;
+  auto& stream = beast::get_lowest_layer(ws_);
+  stream.expires_after(kJoinLimit);
+  stream.async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) {
+    if (e) return joined.set_value("cannot reach the host: " + e.message());
+    ws_.async_handshake(join.address, "/", [&](beast::error_code h) {
+      if (h) return joined.set_value("the host did not answer as a game: " + h.message());
+      beast::get_lowest_layer(ws_).expires_never();
+      ws_.binary(true);
+      ws_.read_message_max(kLargestHostMessage);
+      open_ = true;
+      send(encode(Hello{join.token}));
+      readNext();
+      ping();
+      joined.set_value("");
+    });
+  });
+  auto result = joined.get_future();
+  thread_ = std::thread([this] { io_.run(); });
+  error = result.get();
+  return error.empty();
+}
+
+void Client::send(Bytes message) {
+  if (!open_) return;
+  outbox_.push_back(std::move(message));
+  writeNext();
+}
+
+void Client::writeNext() {
+  if (writing_ || outbox_.empty() || !open_) return;
+  writing_ = true;
+  ws_.async_write(asio::buffer(outbox_.front()), [this](beast::error_code ec, std::size_t) {
+    writing_ = false;
+    if (ec) return close(ec.message());
+    outbox_.pop_front();
+    writeNext();
+  });
+}
+
+void Client::readNext() {
+  buffer_.clear();
+  ws_.async_read(buffer_, [this](beast::error_code ec, std::size_t) {
+    if (ec) {
+      const auto& why = ws_.reason().reason;
+      return close(why.empty() ? ec.message() : std::string(why.data(), why.size()));
+    }
+    const auto data = buffer_.cdata();
+    auto message = decodeHostMessage({static_cast<const uint8_t*>(data.data()), data.size()});
+    if (!message) return close("the host sent a message this game cannot read");
+    {
+      std::lock_guard lock(mutex_);
+      inbox_.push_back(std::move(*message));
+    }
+    wake_();
+    readNext();
+  });
+}
+
+void Client::ping() {
+  pings_.expires_after(kGuestPingEvery);
+  pings_.async_wait([this](beast::error_code ec) {
+    if (ec || !open_) return;
+    send(encode(Ping{0}));
+    ping();
+  });
+}
+
+void Client::close(std::string reason) {
+  if (!open_) return;
+  open_ = false;
+  pings_.cancel();
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().close(ignored);
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    reason_ = std::move(reason);
+  }
+  wake_();
+}
+
+Client::~Client() {
+  asio::post(io_, [this] { close("left"); });
+  if (thread_.joinable()) thread_.join();
+}
+
 }  // namespace
+
+std::unique_ptr<GuestClient> joinHost(const JoinLink& join, std::function<void()> wake,
+                                      std::string& error) {
+  auto client = std::make_unique<Client>(std::move(wake));
+  if (!client->connect(join, error)) return nullptr;
+  return client;
+}
 
 std::unique_ptr<GuestHost> startHost(const HostSettings& settings, HostShare& share,
                                      GuestKeys& keys, std::string& error) {

@@ -41,7 +41,7 @@ constexpr auto kHandshakeLimit = std::chrono::seconds(5);
 // A seated guest sends a ping every few seconds; silence this long ends it.
 constexpr auto kIdleLimit = std::chrono::seconds(30);
 // Connections not yet seated (the page's requests among them) at once.
-constexpr int kMostWaiting = 4;
+constexpr int kMostWaiting = 8;
 // A guest's messages of every kind: past this it is cut off.
 constexpr int kMessagesPerSecond = 100;
 constexpr int kMessageBurst = 100;

@@ -307,7 +307,7 @@ TEST_F(HostServerTest, SilentAndSurplusConnectionsEnd) {
   asio::io_context io;
   const tcp::endpoint host(asio::ip::make_address("127.0.0.1"), host_->port());
   std::vector<tcp::socket> idle;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 20; ++i) {
     idle.emplace_back(io);
     idle.back().connect(host);
   }
@@ -316,7 +316,7 @@ TEST_F(HostServerTest, SilentAndSurplusConnectionsEnd) {
   const auto start = std::chrono::steady_clock::now();
   int ended = 0;
   for (auto& socket : idle) ended += endedByHost(socket) ? 1 : 0;
-  EXPECT_EQ(ended, 10);
+  EXPECT_EQ(ended, 20);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience);
   // And the seat is free for the friend after them.
   Guest friendly(host_->port());

@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
                  line.host.c_str(), hostMistake.c_str());
     return kExitUsage;
   }
+  if (!line.relay.empty() && !net::parseRelaySettings(line.relay, hostSettings, hostMistake)) {
+    std::fprintf(stderr, "quorvalent-tennis: --relay %s: %s (see quorvalent-tennis --help)\n",
+                 line.relay.c_str(), hostMistake.c_str());
+    return kExitUsage;
+  }
+  const bool hostingAsked = !line.host.empty() || !line.relay.empty();
   net::JoinLink join;
   if (!line.join.empty() && !net::parseJoinLink(line.join, join, hostMistake)) {
     std::fprintf(stderr, "quorvalent-tennis: --join: %s (see quorvalent-tennis --help)\n",
@@ -67,7 +73,7 @@ int main(int argc, char** argv) {
   }
   Backend* game = backend.get();
   net::Hosting hosting;
-  if (!line.host.empty()) {
+  if (hostingAsked) {
     std::string error;
     if (!hosting.start(hostSettings, *backend, error)) {
       backend->reportError("cannot host: " + error);

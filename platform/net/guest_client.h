@@ -19,6 +19,7 @@ struct JoinLink {
   uint16_t port = 0;
   Token token{};
   bool watch = false;
+  std::string target = "/";  // through a relay (#room=ROOM&join=TOKEN): /room/ROOM
 };
 bool parseJoinLink(std::string_view link, JoinLink& join, std::string& error);
 

@@ -14,10 +14,16 @@ namespace quorvalent::net {
 struct HostSettings {
   std::string address;  // empty: every interface of the machine
   uint16_t port = 0;    // 0: one the system picks
+  // A relay to host through instead (--relay ADDRESS:PORT): the host listens
+  // on nothing and connects out to it, and guests join through it.
+  std::string relayAddress;
+  uint16_t relayPort = 0;
 };
 // False with the reason when text is not [ADDRESS:]PORT (an IPv6 address
 // in brackets); the address itself is checked as the host starts.
 bool parseHostSettings(std::string_view text, HostSettings& settings, std::string& error);
+// A relay's ADDRESS:PORT (an address is needed here) into settings.
+bool parseRelaySettings(std::string_view text, HostSettings& settings, std::string& error);
 
 // A running host: the guest's page and the game's connection on one port,
 // served on a thread of its own. Destroyed, it sends its guests what is

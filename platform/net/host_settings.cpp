@@ -38,4 +38,16 @@ bool parseHostSettings(std::string_view text, HostSettings& settings, std::strin
   return true;
 }
 
+bool parseRelaySettings(std::string_view text, HostSettings& settings, std::string& error) {
+  HostSettings relay;
+  if (!parseHostSettings(text, relay, error)) return false;
+  if (relay.address.empty() || relay.port == 0) {
+    error = "a relay is ADDRESS:PORT, both given";
+    return false;
+  }
+  settings.relayAddress = relay.address;
+  settings.relayPort = relay.port;
+  return true;
+}
+
 }  // namespace quorvalent::net

@@ -36,6 +36,15 @@ bool parseJoinLink(std::string_view link, JoinLink& join, std::string& error) {
   const std::size_t hash = rest.find('#');
   if (hash == std::string_view::npos) return false;
   std::string_view fragment = rest.substr(hash + 1);
+  std::string target = "/";
+  if (fragment.starts_with("room=")) {
+    const std::size_t amp = fragment.find('&');
+    if (amp == std::string_view::npos) return false;
+    const auto room = parseToken(fragment.substr(5, amp - 5));
+    if (!room) return false;
+    target = "/room/" + tokenText(*room);
+    fragment.remove_prefix(amp + 1);
+  }
   bool watch = false;
   if (fragment.starts_with("join=")) {
     fragment.remove_prefix(5);
@@ -50,7 +59,7 @@ bool parseJoinLink(std::string_view link, JoinLink& join, std::string& error) {
     error = "the link's token is not 32 hex digits: copy the whole link";
     return false;
   }
-  join = {std::string(address), static_cast<uint16_t>(value), *token, watch};
+  join = {std::string(address), static_cast<uint16_t>(value), *token, watch, target};
   error.clear();
   return true;
 }

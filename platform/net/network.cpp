@@ -57,7 +57,10 @@ class Server;
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Server& server, tcp::socket socket);
+  // A line to a relay, open and waiting for the guest the relay pairs it with.
+  Connection(Server& server, websocket::stream<beast::tcp_stream> relayed);
   void start();
+  void awaitGuest();
   // Sends what the guest has not had, if nothing is on its way.
   void pump();
   // The host is ending: what is left goes out, then the connection closes.
@@ -88,7 +91,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   http::response<http::string_body> response_;
   asio::steady_timer deadline_;
   Stage stage_ = Stage::kRequest;
+  Stage stage_before_done_ = Stage::kRequest;
   bool waiting_ = true;  // counted among the connections not yet seated
+  bool slot_ = false;    // a line to a relay, ours
   Seats::Admitted seat_{};
   bool seated_ = false;
   HostShare::Cursor cursor_;
@@ -113,8 +118,15 @@ class Server final : public GuestHost {
   ~Server() override;
 
   bool listen(const HostSettings& settings, std::string& error);
-  std::string joinLink() const override { return link_ + "/#join=" + tokenText(seatToken_); }
-  std::string watchLink() const override { return link_ + "/#watch=" + tokenText(watchToken_); }
+  std::string joinLink() const override {
+    return link_ + "/#" + room_ + "join=" + tokenText(seatToken_);
+  }
+  std::string watchLink() const override {
+    return link_ + "/#" + room_ + "watch=" + tokenText(watchToken_);
+  }
+  // A relay's line took its guest, or was lost before one came.
+  void slotTaken();
+  void slotLost();
   bool loopbackOnly() const override { return loopbackOnly_; }
   uint16_t port() const override { return port_; }
 
@@ -132,6 +144,10 @@ class Server final : public GuestHost {
 
  private:
   void accept();
+  bool openRelay(const HostSettings& settings, std::string& error);
+  // Opens a line to the relay for the next guest; retries after a while
+  // when the relay cannot be reached.
+  void openSlot();
   void pumpAll();
   std::string linkAddress(const tcp::endpoint& bound);
 
@@ -150,6 +166,10 @@ class Server final : public GuestHost {
   int waiting_ = 0;
   bool ending_ = false;
   std::string link_;
+  std::string room_;  // "room=TOKEN&" through a relay
+  HostSettings relay_;
+  Token roomToken_{};
+  std::vector<std::shared_ptr<asio::steady_timer>> retries_;
   bool loopbackOnly_ = false;
   uint16_t port_ = 0;
   Clock::time_point start_ = Clock::now();
@@ -159,6 +179,22 @@ class Server final : public GuestHost {
 
 Connection::Connection(Server& server, tcp::socket socket)
     : server_(server), stream_(std::move(socket)), deadline_(server.io()) {}
+
+Connection::Connection(Server& server, websocket::stream<beast::tcp_stream> relayed)
+    : server_(server), stream_(server.io()), deadline_(server.io()), waiting_(false), slot_(true) {
+  ws_.emplace(std::move(relayed));
+  ws_->read_message_max(kLargestGuestMessage);
+  ws_->binary(true);
+  ws_->auto_fragment(false);
+}
+
+void Connection::awaitGuest() {
+  // No time limit until a guest comes: then its hello has the usual one.
+  stage_ = Stage::kHello;
+  buffer_.clear();
+  ws_->async_read(
+      buffer_, [self = shared_from_this()](beast::error_code e, std::size_t) { self->onHello(e); });
+}
 
 int64_t Connection::nowMs() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - server_.start())
@@ -254,6 +290,10 @@ void Connection::refuse(std::string_view reason) {
 
 void Connection::onHello(beast::error_code ec) {
   if (ec || stage_ != Stage::kHello) return abort();
+  if (slot_) {
+    // This line has its guest: the relay gets another for the next.
+    server_.slotTaken();
+  }
   const auto data = buffer_.cdata();
   const auto message = decodeGuestMessage({static_cast<const uint8_t*>(data.data()), data.size()});
   const Hello* hello = message ? std::get_if<Hello>(&*message) : nullptr;
@@ -265,8 +305,8 @@ void Connection::onHello(beast::error_code ec) {
   seat_ = *admitted;
   seated_ = true;
   stage_ = Stage::kSeated;
+  if (waiting_) --server_.waiting();
   waiting_ = false;
-  --server_.waiting();
   if (seat_.replaces != 0) server_.endPlayer(seat_.replaces);
   server_.remember(shared_from_this(), seat_.id);
   outbox_.push_back(encode(Welcome{seat_.role, seat_.reconnect}));
@@ -350,6 +390,7 @@ void Connection::finishUp() {
 
 void Connection::abort() {
   if (stage_ == Stage::kDone) return;
+  stage_before_done_ = stage_;
   stage_ = Stage::kDone;
   beast::error_code ignored;
   deadline_.cancel();
@@ -366,6 +407,7 @@ void Connection::done() {
     waiting_ = false;
     --server_.waiting();
   }
+  if (slot_ && stage_before_done_ == Stage::kHello && !seated_) server_.slotLost();
   if (seated_) {
     server_.seats().leave(seat_.id);
     presses_.clear();
@@ -378,6 +420,7 @@ void Connection::done() {
 // --- the server ---
 
 bool Server::listen(const HostSettings& settings, std::string& error) {
+  if (!settings.relayAddress.empty()) return openRelay(settings, error);
   beast::error_code ec;
   asio::ip::address address = asio::ip::address_v4::any();
   if (!settings.address.empty()) {
@@ -407,6 +450,89 @@ bool Server::listen(const HostSettings& settings, std::string& error) {
   accept();
   thread_ = std::thread([this] { io_.run(); });
   return true;
+}
+
+// Lines to the relay kept open for guests to come.
+constexpr int kRelaySlots = 2;
+constexpr auto kRelayRetry = std::chrono::seconds(2);
+
+bool Server::openRelay(const HostSettings& settings, std::string& error) {
+  relay_ = settings;
+  if (!randomToken(roomToken_)) {
+    error = "the system gave no randomness for the room's token";
+    return false;
+  }
+  room_ = "room=" + tokenText(roomToken_) + "&";
+  const std::string address = settings.relayAddress.find(':') != std::string::npos
+                                  ? "[" + settings.relayAddress + "]"
+                                  : settings.relayAddress;
+  link_ = "http://" + address + ":" + std::to_string(settings.relayPort);
+  // The first line at once, to say now if the relay cannot be reached.
+  beast::error_code ec;
+  tcp::resolver resolver(io_);
+  const auto endpoints =
+      resolver.resolve(settings.relayAddress, std::to_string(settings.relayPort), ec);
+  websocket::stream<beast::tcp_stream> ws(io_);
+  if (!ec) beast::get_lowest_layer(ws).connect(endpoints, ec);
+  if (!ec) ws.handshake(settings.relayAddress, "/host/" + tokenText(roomToken_), ec);
+  if (ec) {
+    error = "cannot reach the relay at " + link_.substr(7) + ": " + ec.message();
+    return false;
+  }
+  share_.setNotifier([this] {
+    if (!pumpPosted_.exchange(true)) asio::post(io_, [this] { pumpAll(); });
+  });
+  auto first = std::make_shared<Connection>(*this, std::move(ws));
+  connections_.push_back(first);
+  first->awaitGuest();
+  for (int i = 1; i < kRelaySlots; ++i) openSlot();
+  thread_ = std::thread([this] { io_.run(); });
+  return true;
+}
+
+void Server::openSlot() {
+  if (ending_) return;
+  struct Opening {
+    explicit Opening(asio::io_context& io) : resolver(io), ws(io) {}
+    tcp::resolver resolver;
+    websocket::stream<beast::tcp_stream> ws;
+  };
+  auto opening = std::make_shared<Opening>(io_);
+  auto retry = [this] { slotLost(); };
+  opening->resolver.async_resolve(
+      relay_.relayAddress, std::to_string(relay_.relayPort),
+      [this, opening, retry](beast::error_code ec, tcp::resolver::results_type endpoints) {
+        if (ec || ending_) return ending_ ? void() : retry();
+        beast::get_lowest_layer(opening->ws).expires_after(kHandshakeLimit);
+        beast::get_lowest_layer(opening->ws)
+            .async_connect(
+                endpoints, [this, opening, retry](beast::error_code e, const tcp::endpoint&) {
+                  if (e || ending_) return ending_ ? void() : retry();
+                  opening->ws.async_handshake(
+                      relay_.relayAddress, "/host/" + tokenText(roomToken_),
+                      [this, opening, retry](beast::error_code h) {
+                        if (h || ending_) return ending_ ? void() : retry();
+                        beast::get_lowest_layer(opening->ws).expires_never();
+                        auto slot = std::make_shared<Connection>(*this, std::move(opening->ws));
+                        connections_.push_back(slot);
+                        slot->awaitGuest();
+                      });
+                });
+      });
+}
+
+void Server::slotTaken() {
+  openSlot();
+}
+
+void Server::slotLost() {
+  if (ending_) return;
+  auto timer = std::make_shared<asio::steady_timer>(io_, kRelayRetry);
+  retries_.push_back(timer);
+  timer->async_wait([this, timer](beast::error_code ec) {
+    std::erase(retries_, timer);
+    if (!ec && !ending_) openSlot();
+  });
 }
 
 std::string Server::linkAddress(const tcp::endpoint& bound) {
@@ -491,6 +617,7 @@ Server::~Server() {
     ending_ = true;
     beast::error_code ignored;
     acceptor_.close(ignored);
+    for (const auto& timer : retries_) timer->cancel();
     lastWords_.expires_after(kLastWords);
     lastWords_.async_wait([this](beast::error_code ec) {
       if (ec) return;
@@ -566,7 +693,7 @@ bool Client::connect(const JoinLink& join, std::string& error) {
   stream.expires_after(kJoinLimit);
   stream.async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) {
     if (e) return joined.set_value("cannot reach the host: " + e.message());
-    ws_.async_handshake(join.address, "/", [&](beast::error_code h) {
+    ws_.async_handshake(join.address, join.target, [&](beast::error_code h) {
       if (h) return joined.set_value("the host did not answer as a game: " + h.message());
       beast::get_lowest_layer(ws_).expires_never();
       ws_.binary(true);

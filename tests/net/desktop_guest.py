@@ -100,8 +100,11 @@ def body(args):
                f"the guest's console {guest.stdout()!r}, the host's {stdout!r}")
     with open(keys_path, encoding="utf-8") as f:
         recorded = f.read()
-    for wanted in ('"A"', '"n"', "Tab" if side == "top" else '"s"'):
-        case.check(wanted in recorded, f"the host's key script lacks the guest's {wanted}")
+    # Keys of one moment share a line: "nn" Enter.
+    typed = "".join(re.findall(r'"([^"]*)"', recorded))
+    case.check(GUEST_NAME in typed, f"the host's key script lacks the guest's name: {typed!r}")
+    case.check(("Tab" in recorded) if side == "top" else (typed.count("s") >= 1),
+               "the host's key script lacks the guest's racket keys")
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
     if len(seeds) != 1:
         raise Failure(f"the script names {len(seeds)} seeds, expected 1")

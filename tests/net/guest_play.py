@@ -12,12 +12,16 @@ host's keyboard does the rest and leaves with Ctrl+Q. Then:
 - the host's key script holds the guest's keys, and its replay gives the
   host's tennis.dat, closing lines and last picture.
 
-    guest_play.py --record BIN --replay BIN --work DIR
+    guest_play.py --record BIN --replay BIN --work DIR [--relay BIN]
+
+With --relay, the same through a quorvalent-relay on 127.0.0.1: the host
+listens on nothing and both connect out to the relay.
 """
 
 import argparse
 import os
 import re
+import subprocess
 
 import harness
 from selenium.webdriver.common.action_chains import ActionChains
@@ -37,16 +41,24 @@ def body(args):
     rundir = case.path("run")
     os.makedirs(rundir)
     keys_path = case.path("host.keys")
+    relay = None
+    hosting = ["--host", "127.0.0.1:0"]
+    if args.relay:
+        relay = subprocess.Popen([args.relay, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
+                                 text=True)
+        relay_port = re.search(r"listening on port (\d+)", relay.stdout.readline()).group(1)
+        log(f"the relay listens on port {relay_port}")
+        hosting = ["--relay", f"127.0.0.1:{relay_port}"]
+    room = r"(?:room=[0-9a-f]{32}&)?"
     with XServer() as x:
-        game = Game(args.record, rundir, xserver=x,
-                    args=["--speed", "4", "--host", "127.0.0.1:0", keys_path])
+        game = Game(args.record, rundir, xserver=x, args=["--speed", "4", *hosting, keys_path])
         browser = None
         try:
-            link = wait_for(lambda: (re.search(r"http://127\.0\.0\.1:\d+/#join=[0-9a-f]{32}",
+            link = wait_for(lambda: (re.search(rf"http://127\.0\.0\.1:\d+/#{room}join=[0-9a-f]{{32}}",
                                                game.stderr()) or [None])[0],
                             30, "the join link on the host's standard error")
             watch_link = wait_for(lambda: (re.search(
-                r"http://127\.0\.0\.1:\d+/#watch=[0-9a-f]{32}", game.stderr()) or [None])[0],
+                rf"http://127\.0\.0\.1:\d+/#{room}watch=[0-9a-f]{{32}}", game.stderr()) or [None])[0],
                 30, "the watch link on the host's standard error")
             log(f"the host invites: {link}, and watchers: {watch_link}")
             browser = Browser(case.path("downloads"))
@@ -111,6 +123,9 @@ def body(args):
             if browser is not None:
                 browser.close()
             game.stop()
+            if relay is not None:
+                relay.terminate()
+                relay.wait(10)
 
     stdout = game.stdout()
     case.check(status == 0, f"the host's exit status {status}, expected 0; "
@@ -118,8 +133,11 @@ def body(args):
     case.check(closing == stdout.decode(), f"the guest shows {closing!r}, the host wrote {stdout!r}")
     with open(keys_path, encoding="utf-8") as f:
         recorded = f.read()
-    for wanted in ('"A"', '"n"', "Tab" if side == "top" else '"s"'):
-        case.check(wanted in recorded, f"the host's key script lacks the guest's {wanted}")
+    # Keys of one moment share a line: "nn" Enter.
+    typed = "".join(re.findall(r'"([^"]*)"', recorded))
+    case.check(GUEST_NAME in typed, f"the host's key script lacks the guest's name: {typed!r}")
+    case.check(("Tab" in recorded) if side == "top" else (typed.count("s") >= 1),
+               "the host's key script lacks the guest's racket keys")
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
     if len(seeds) != 1:
         raise Failure(f"the script names {len(seeds)} seeds, expected 1")
@@ -153,8 +171,10 @@ def main():
     parser.add_argument("--record", required=True)
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--relay", help="quorvalent-relay: play through it")
     args = parser.parse_args()
     args.record, args.replay = os.path.abspath(args.record), os.path.abspath(args.replay)
+    args.relay = args.relay and os.path.abspath(args.relay)
     harness.main("guest-play", lambda: body(args))
 
 

@@ -157,6 +157,9 @@ TEST(GuestRulesTest, JoinLinksAreReadOrRefused) {
       {"http://192.0.2.7:7777/#join=" + token.substr(1), false, "", 0, false},
       {"http://192.0.2.7:7777/#play=" + token, false, "", 0, false},
       {"http://192.0.2.7:7777/", false, "", 0, false},
+      {"http://192.0.2.7:7777/#room=" + token + "&join=" + token, true, "192.0.2.7", 7777, false},
+      {"http://192.0.2.7:7777/#room=" + token + "&watch=" + token, true, "192.0.2.7", 7777, true},
+      {"http://192.0.2.7:7777/#room=12&join=" + token, false, "", 0, false},
       {"", false, "", 0, false},
   };
   for (const auto& c : cases) {
@@ -170,6 +173,9 @@ TEST(GuestRulesTest, JoinLinksAreReadOrRefused) {
     EXPECT_EQ(join.address, c.address);
     EXPECT_EQ(join.port, c.port);
     EXPECT_EQ(join.watch, c.watch);
+    EXPECT_EQ(join.target, c.link.find("#room=") == std::string::npos
+                               ? std::string("/")
+                               : "/room/0123456789abcdef0123456789abcdef");
     EXPECT_EQ(tokenText(join.token), "0123456789abcdef0123456789abcdef");
   }
 }

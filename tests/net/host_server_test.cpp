@@ -21,7 +21,9 @@
 #include <boost/beast/websocket.hpp>
 
 #include "platform/base/framebuffer.h"
+#include "platform/net/guest_client.h"
 #include "platform/net/token.h"
+#include "tools/relay/relay.h"
 
 namespace quorvalent::net {
 namespace {
@@ -54,7 +56,9 @@ class HostServerTest : public testing::Test {
       wake_.notify_all();
     });
     std::string error;
-    host_ = startHost({"127.0.0.1", 0}, share_, keys_, error);
+    HostSettings settings;
+    settings.address = "127.0.0.1";
+    host_ = startHost(settings, share_, keys_, error);
     ASSERT_NE(host_, nullptr) << error;
     const std::string link = host_->joinLink();
     const std::string prefix = "http://127.0.0.1:" + std::to_string(host_->port()) + "/#join=";
@@ -107,10 +111,10 @@ class HostServerTest : public testing::Test {
 // A guest's end of the line, blocking, each read bounded by a timer.
 class Guest {
  public:
-  explicit Guest(uint16_t port) : ws_(io_) {
+  explicit Guest(uint16_t port, const std::string& target = "/") : ws_(io_) {
     beast::get_lowest_layer(ws_).connect({asio::ip::make_address("127.0.0.1"), port});
     beast::get_lowest_layer(ws_).expires_after(kPatience);
-    ws_.handshake("127.0.0.1", "/");
+    ws_.handshake("127.0.0.1", target);
     ws_.binary(true);
   }
   void send(const Bytes& bytes) {
@@ -401,6 +405,94 @@ TEST_F(HostServerTest, TheClosingLinesReachTheGuestAsTheHostEnds) {
   EXPECT_EQ(closing->text, "В последней игре победил Ann\r\n");
   guest.readToClose();
   EXPECT_TRUE(guest.closed());
+}
+
+// A host that others cannot reach hosts through a relay: it listens on
+// nothing, and its guests and watchers meet it there.
+class RelayTest : public HostServerTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    relay::RelaySettings relaySettings;
+    relaySettings.address = "127.0.0.1";
+    relay_ = relay::startRelay(relaySettings, error);
+    ASSERT_NE(relay_, nullptr) << error;
+    keys_.setWaker([this] {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+      wake_.notify_all();
+    });
+    HostSettings settings;
+    settings.relayAddress = "127.0.0.1";
+    settings.relayPort = relay_->port();
+    host_ = startHost(settings, share_, keys_, error);
+    ASSERT_NE(host_, nullptr) << error;
+    ASSERT_TRUE(parseJoinLink(host_->joinLink(), join_, error)) << host_->joinLink();
+    ASSERT_TRUE(parseJoinLink(host_->watchLink(), watch_, error)) << host_->watchLink();
+    EXPECT_EQ(join_.port, relay_->port());
+    EXPECT_NE(join_.target, "/");
+    EXPECT_EQ(join_.target, watch_.target);
+    share_.publishFrame(fb_);
+  }
+  void TearDown() override {
+    host_.reset();
+    relay_.reset();
+  }
+
+  std::unique_ptr<relay::Relay> relay_;
+  JoinLink join_;
+  JoinLink watch_;
+};
+
+TEST_F(RelayTest, GuestsAndWatchersMeetTheHostThroughTheRelay) {
+  // A wrong token goes through the relay to the host, and its refusal back.
+  {
+    Token wrong = join_.token;
+    wrong[0] ^= 1;
+    Guest stranger(relay_->port(), join_.target);
+    stranger.send(Hello{wrong});
+    EXPECT_EQ(stranger.readToClose(), "this link's token is wrong or has been used");
+  }
+  // The host has opened another line meanwhile: the friend gets in.
+  std::optional<Welcome> welcome;
+  std::unique_ptr<Guest> guest;
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (!welcome && std::chrono::steady_clock::now() < end) {
+    guest = std::make_unique<Guest>(relay_->port(), join_.target);
+    guest->send(Hello{join_.token});
+    welcome = guest->readUntil<Welcome>();
+    if (!welcome) std::this_thread::sleep_for(100ms);  // the host's next line is on its way
+  }
+  ASSERT_TRUE(welcome.has_value());
+  EXPECT_EQ(welcome->role, Role::kPlayer);
+  const auto tiles = guest->readUntil<Tiles>();
+  ASSERT_TRUE(tiles.has_value());
+  EXPECT_EQ(tiles->tiles.size(), std::size_t(kTileCount));
+  guest->send(KeyDown{characterKey('f'), false, std::nullopt});
+  EXPECT_EQ(waitForKeys(1), std::vector<PcKey>{characterKey('f')});
+  guest->send(Ping{9});
+  EXPECT_EQ(guest->readUntil<Pong>(), Pong{9});
+
+  std::optional<Welcome> watching;
+  std::unique_ptr<Guest> watcher;
+  while (!watching && std::chrono::steady_clock::now() < end) {
+    watcher = std::make_unique<Guest>(relay_->port(), watch_.target);
+    watcher->send(Hello{watch_.token});
+    watching = watcher->readUntil<Welcome>();
+    if (!watching) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(watching.has_value());
+  EXPECT_EQ(watching->role, Role::kWatcher);
+  EXPECT_GE(relay_->pairs(), 3u);
+}
+
+TEST_F(RelayTest, ARoomNobodyHostsIsRefused) {
+  Token elsewhere{};
+  elsewhere[3] = 7;
+  Guest lost(relay_->port(), "/room/" + tokenText(elsewhere));
+  lost.send(Hello{join_.token});
+  EXPECT_EQ(lost.readToClose(), "no such room, or its host has no line free");
+  EXPECT_TRUE(gameKeys().empty());
 }
 
 }  // namespace

@@ -78,8 +78,11 @@ const Mistake kMistakes[] = {
     {{"--host"}, "--host needs [ADDRESS:]PORT"},
     {{"--host="}, "--host needs [ADDRESS:]PORT"},
     {{"--join"}, "--join needs the host's link"},
+    {{"--relay"}, "--relay needs ADDRESS:PORT"},
+    {{"--relay", "a:1", "--join", "http://a:1/#join=0"},
+     "--host or --relay and --join do not go together: a game hosts or joins"},
     {{"--host", "7777", "--join", "http://a:1/#join=0"},
-     "--host and --join do not go together: a game hosts or joins"},
+     "--host or --relay and --join do not go together: a game hosts or joins"},
 };
 
 TEST(CommandLine, HostTakesItsValueAsGiven) {
@@ -87,6 +90,7 @@ TEST(CommandLine, HostTakesItsValueAsGiven) {
   EXPECT_EQ(parse({"--host", "7777"}).host, "7777");
   EXPECT_EQ(parse({"--host=127.0.0.1:0", "--speed", "2"}).host, "127.0.0.1:0");
   EXPECT_EQ(parse({"--join", "http://a:1/#join=0"}).join, "http://a:1/#join=0");
+  EXPECT_EQ(parse({"--relay=relay.example:7777"}).relay, "relay.example:7777");
 }
 
 TEST(CommandLine, AMistakeIsOneLineNamingHelp) {

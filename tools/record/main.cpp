@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
       if (!quorvalent::net::parseHostSettings(host, hostSettings, mistake)) {
         usageError("--host " + host + ": " + mistake);
       }
+    } else if (arg == "--relay" && i + 1 < argc) {
+      host = argv[++i];
+      std::string mistake;
+      if (!quorvalent::net::parseRelaySettings(host, hostSettings, mistake)) {
+        usageError("--relay " + host + ": " + mistake);
+      }
     } else if (arg == "-") {
       usageError(
           "the game writes its closing lines on standard output: name a file for the script");

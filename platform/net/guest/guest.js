@@ -36,6 +36,10 @@
     sessionStorage.removeItem('watch');
     if (fragment.has('watch')) sessionStorage.setItem('watch', offered);
   }
+  // Through a relay, the host's room.
+  if (fragment.get('room')) sessionStorage.setItem('room', fragment.get('room'));
+  else if (offered) sessionStorage.removeItem('room');
+  const room = sessionStorage.getItem('room');
   const watching = sessionStorage.getItem('watch') !== null;
   let token = offered || sessionStorage.getItem('watch') || sessionStorage.getItem('reconnect');
   let socket = null;
@@ -240,7 +244,9 @@
   function join() {
     const bytes = hexBytes(token);
     if (!bytes) { say('This link has no token to join with: ask for the link again.'); return; }
-    socket = new WebSocket(`ws://${location.host}/`);
+    const scheme = location.protocol === 'https:' ? 'wss' : 'ws';
+    const path = /^[0-9a-fA-F]{32}$/.test(room || '') ? `/room/${room}` : '/';
+    socket = new WebSocket(`${scheme}://${location.host}${path}`);
     socket.binaryType = 'arraybuffer';
     socket.onopen = () => {
       const hello = new Uint8Array(18);

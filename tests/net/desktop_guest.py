@@ -10,12 +10,22 @@ host's keyboard does the rest and leaves with Ctrl+Q. Then:
 - the host's key script holds the guest's keys, and its replay gives the
   host's tennis.dat and closing lines.
 
-    desktop_guest.py --record BIN --tennis BIN --replay BIN --work DIR
+    desktop_guest.py --record BIN --tennis BIN --replay BIN --work DIR [--delay-ms D --jitter-ms J]
+
+With --delay-ms the guest reaches the host through a proxy on 127.0.0.1
+that holds every piece each way for D ms, give or take up to J (in order, as
+TCP keeps it): a round trip of about 2 D. The same must hold: the host
+plays as ever, and the guest ends on the host's exact last picture.
 """
 
 import argparse
 import os
+import queue
+import random
 import re
+import socket
+import threading
+import time
 
 import harness
 from harness import Failure, log, wait_for
@@ -24,6 +34,64 @@ from harness.tennis import NAME1, POINT_TONE_HZ, looks_like_menu, serving_side
 from harness.x11 import Game, XServer
 
 GUEST_NAME = "Ann"
+
+
+class DelayingProxy:
+    """Forwards connections from a port of its own to the host's, each way
+    holding what it read for delay_ms give or take jitter_ms, in order.
+    Bounded: it serves until closed, and each connection ends with either end."""
+
+    def __init__(self, target_port, delay_ms, jitter_ms, seed=1):
+        self.target = ("127.0.0.1", target_port)
+        self.delay_s, self.jitter_s = delay_ms / 1000, jitter_ms / 1000
+        self.random = random.Random(seed)
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.closed = False
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while not self.closed:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.create_connection(self.target)
+            for a, b in ((client, server), (server, client)):
+                pieces = queue.Queue()
+                threading.Thread(target=self._read, args=(a, pieces), daemon=True).start()
+                threading.Thread(target=self._write, args=(b, pieces), daemon=True).start()
+
+    def _read(self, source, pieces):
+        due = 0.0
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                data = b""
+            # Never before the piece ahead of it: TCP keeps the order.
+            due = max(due, time.monotonic() + self.delay_s +
+                      self.random.uniform(-self.jitter_s, self.jitter_s))
+            pieces.put((due, data))
+            if not data:
+                return
+
+    @staticmethod
+    def _write(sink, pieces):
+        while True:
+            due, data = pieces.get()
+            time.sleep(max(0.0, due - time.monotonic()))
+            try:
+                if not data:
+                    sink.shutdown(socket.SHUT_WR)
+                    return
+                sink.sendall(data)
+            except OSError:
+                return
+
+    def close(self):
+        self.closed = True
+        self.listener.close()
 
 
 def body(args):
@@ -40,12 +108,18 @@ def body(args):
         host = Game(args.record, host_dir, xserver=x, audio_file=audio_path,
                     args=["--speed", "4", "--host", "127.0.0.1:0", keys_path])
         audio.watch_process(host.proc.pid)
-        guest = None
+        guest = proxy = None
         try:
             link = wait_for(lambda: (re.search(r"http://127\.0\.0\.1:\d+/#join=[0-9a-f]{32}",
                                                host.stderr()) or [None])[0],
                             30, "the join link on the host's standard error")
             host.wait_window()
+            if args.delay_ms:
+                port = int(re.search(r":(\d+)/", link).group(1))
+                proxy = DelayingProxy(port, args.delay_ms, args.jitter_ms)
+                link = link.replace(f":{port}/", f":{proxy.port}/")
+                log(f"the guest goes through a proxy holding each piece {args.delay_ms} ms "
+                    f"± {args.jitter_ms} ms each way")
             guest = Game(args.tennis, guest_dir, xserver=y, args=["--join", link])
             guest.wait_window()
             logo = host.wait_picture()
@@ -86,6 +160,8 @@ def body(args):
             status = host.wait_exit(30)
             guest_status = guest.wait_exit(30)
         finally:
+            if proxy is not None:
+                proxy.close()
             audio.stop_watching()
             for game in (guest, host):
                 if game is not None:
@@ -124,6 +200,8 @@ def main():
     parser.add_argument("--tennis", required=True)
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--delay-ms", type=int, default=0)
+    parser.add_argument("--jitter-ms", type=int, default=0)
     args = parser.parse_args()
     args.record, args.tennis, args.replay = (os.path.abspath(p) for p in
                                              (args.record, args.tennis, args.replay))

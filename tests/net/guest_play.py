@@ -34,6 +34,18 @@ from harness.x11 import Game, XServer
 
 GUEST_NAME = "Ann"
 
+# One scripted pad (the Gamepad API's standard mapping) with its A button.
+PAD = """
+const pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', timestamp: 0,
+             axes: [0, 0, 0, 0],
+             buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+Object.defineProperty(navigator, 'getGamepads', {configurable: true, value: () => [pad]});
+const plugged = new Event('gamepadconnected');
+plugged.gamepad = pad;
+window.dispatchEvent(plugged);
+window.qtPad = (down) => { pad.buttons[0] = {pressed: down, touched: down, value: down ? 1 : 0}; };
+"""
+
 
 def body(args):
     require_browser()
@@ -71,8 +83,12 @@ def body(args):
             logo = game.wait_picture()
             wait_for(lambda: browser.canvas().rgb == logo.rgb, 30, "the logo on the guest's page")
             log("the guest sees the logo, pixel for pixel")
-            game.key("space")
+            # The guest's pad leaves the logo: A is Space there.
+            page.execute_script(PAD)
+            page.execute_script("window.qtPad(true)")
             game.wait_changed(logo, "the welcome screen")
+            page.execute_script("window.qtPad(false)")
+            log("the guest's pad took the host past the logo")
             game.key("Return")
             prompt = game.wait_picture()
             game.type_text(NAME1)
@@ -136,6 +152,8 @@ def body(args):
     # Keys of one moment share a line: "nn" Enter.
     typed = "".join(re.findall(r'"([^"]*)"', recorded))
     case.check(GUEST_NAME in typed, f"the host's key script lacks the guest's name: {typed!r}")
+    case.check(re.search(r"^\d+ Space$", recorded, re.M) is not None,
+               "the host's key script lacks the Space of the guest's pad")
     case.check(("Tab" in recorded) if side == "top" else (typed.count("s") >= 1),
                "the host's key script lacks the guest's racket keys")
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)

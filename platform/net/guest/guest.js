@@ -211,6 +211,74 @@
   }
   window.addEventListener('blur', () => { for (const id of [...holds.keys()]) release(id); });
 
+  // --- gamepads (the standard mapping), fitted to the screen as the touch
+  // buttons are: the game's own pad table, less Back's Ctrl+Q ---
+  const kPadButtons = {0: 'A', 1: 'B', 2: 'X', 3: 'Y', 9: 'Start', 12: 'up', 13: 'down',
+                       14: 'left', 15: 'right'};
+  function padKeys(kind) {
+    const game = (left, stop, right, up, down, hit) => ({
+      left: {key: ch(left), hold: true, stop: ch(stop)},
+      right: {key: ch(right), hold: true, stop: ch(stop)},
+      up: {key: ch(up), hold: true}, down: {key: ch(down), hold: true},
+      A: {key: hit}, X: {key: hit}, B: {key: ch(stop)}, Y: {key: ch(stop)},
+      Start: {key: [27, 0]}});
+    if (kind === 0) {
+      const on = {key: ch(' ')};
+      return {A: on, B: on, X: on, Y: on, Start: on};
+    }
+    if (kind === 2) return {A: {key: ch('1')}, B: {key: ch('2')}, X: {key: ch('3')}};
+    if (kind === 4) return game('s', 'q', 'f', 'e', 'd', [9, 0]);
+    if (kind === 3 || kind === 5) return game('4', '5', '6', '8', '2', [13, 0]);
+    return {};
+  }
+  let screenKind = 0;
+  const padHeld = new Map();  // 'pad:control' -> the hold
+  function pollPads() {
+    const pads = navigator.getGamepads ?
+        Array.from(navigator.getGamepads()).filter((pad) => pad && pad.connected) : [];
+    const keys = padKeys(screenKind);
+    const seen = new Set();
+    for (const pad of pads) {
+      const down = new Set();
+      pad.buttons.forEach((b, i) => { if (b.pressed && kPadButtons[i]) down.add(kPadButtons[i]); });
+      const [x = 0, y = 0] = pad.axes;
+      if (x < -0.5) down.add('left');
+      if (x > 0.5) down.add('right');
+      if (y < -0.5) down.add('up');
+      if (y > 0.5) down.add('down');
+      for (const name of down) {
+        const id = `pad${pad.index}:${name}`;
+        seen.add(id);
+        const control = keys[name];
+        // A control held since before this screen gives nothing until let go.
+        if (!control || padHeld.has(id)) continue;
+        wakeAudio();
+        keyDown(control.key, false, control.stop || null);
+        const hold = {control, timer: 0};
+        if (control.hold) {
+          const again = () => { keyDown(control.key, true, control.stop || null);
+                                hold.timer = setTimeout(again, kRepeatEvery_ms); };
+          hold.timer = setTimeout(again, kRepeatDelay_ms);
+        }
+        holds.set(id, hold);
+        padHeld.set(id, true);
+      }
+    }
+    for (const id of [...padHeld.keys()]) {
+      if (!seen.has(id)) {
+        padHeld.delete(id);
+        release(id);
+      }
+    }
+    polling = pads.length > 0;
+    if (polling) requestAnimationFrame(pollPads);
+  }
+  let polling = false;
+  window.addEventListener('gamepadconnected', () => {
+    if (!polling) requestAnimationFrame(pollPads);
+    polling = true;
+  });
+
   // --- the connection ---
   function showRoundTrip() {
     const doing = watching ? 'Watching' : 'Playing';
@@ -229,7 +297,10 @@
         break;
       case kTiles: drawTiles(view); break;
       case kTone: tone(view.getUint16(6, true)); break;
-      case kScreen: showControls(view.getUint8(2)); break;
+      case kScreen:
+        screenKind = view.getUint8(2);
+        showControls(screenKind);
+        break;
       case kClosing:
         closed = true;
         document.body.dataset.closed = '1';

@@ -12,10 +12,11 @@ host's keyboard does the rest and leaves with Ctrl+Q. Then:
 - the host's key script holds the guest's keys, and its replay gives the
   host's tennis.dat, closing lines and last picture.
 
-    guest_play.py --record BIN --replay BIN --work DIR [--relay BIN]
+    guest_play.py --record BIN --replay BIN --work DIR [--relay BIN] [--run-with PROGRAM]
 
 With --relay, the same through a quorvalent-relay on 127.0.0.1: the host
-listens on nothing and both connect out to the relay.
+listens on nothing and both connect out to the relay. With --run-with
+(scripts/wine-run), the host is the Windows build's recorder under Wine.
 """
 
 import argparse
@@ -63,7 +64,11 @@ def body(args):
         hosting = ["--relay", f"127.0.0.1:{relay_port}"]
     room = r"(?:room=[0-9a-f]{32}&)?"
     with XServer() as x:
-        game = Game(args.record, rundir, xserver=x, args=["--speed", "4", *hosting, keys_path])
+        host_args = ["--speed", "4", *hosting, keys_path]
+        if args.run_with:
+            game = Game(args.run_with, rundir, xserver=x, args=[args.record, *host_args])
+        else:
+            game = Game(args.record, rundir, xserver=x, args=host_args)
         browser = None
         try:
             link = wait_for(lambda: (re.search(rf"http://127\.0\.0\.1:\d+/#{room}join=[0-9a-f]{{32}}",
@@ -190,9 +195,11 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--relay", help="quorvalent-relay: play through it")
+    parser.add_argument("--run-with", help="a program that runs the host (scripts/wine-run)")
     args = parser.parse_args()
     args.record, args.replay = os.path.abspath(args.record), os.path.abspath(args.replay)
     args.relay = args.relay and os.path.abspath(args.relay)
+    args.run_with = args.run_with and os.path.abspath(args.run_with)
     harness.main("guest-play", lambda: body(args))
 
 

@@ -299,6 +299,7 @@
       case kTone: tone(view.getUint16(6, true)); break;
       case kScreen:
         screenKind = view.getUint8(2);
+        document.body.dataset.screen = String(screenKind);
         showControls(screenKind);
         break;
       case kClosing:

@@ -43,8 +43,10 @@ class HostBackend final : public Backend {
     share_.publishScreen(kind);
     real_.showingScreen(kind);
   }
+  // The tone's time is the share's own: a reading of the real clock here
+  // would move the phase the real backend's waits keep to the game's readings.
   void setTone(int freq_hz) override {
-    share_.publishTone(freq_hz, real_.nowMs());
+    share_.publishTone(freq_hz);
     real_.setTone(freq_hz);
   }
   uint64_t clockSeed() override { return real_.clockSeed(); }

@@ -22,18 +22,19 @@ void HostShare::notify() {
 void HostShare::publishFrame(const FrameBuffer& fb) {
   const std::vector<PixelRect>& rects = changed_.take(fb);
   if (rects.empty()) return;
-  dirty_.clear();
+  std::size_t dirty = 0;
   for (const PixelRect& rect : rects) {
     for (int y = rect.y; y < rect.y + rect.h; y += kTileSide) {
       for (int x = rect.x; x < rect.x + rect.w; x += kTileSide) {
-        dirty_.push_back(static_cast<uint16_t>(y / kTileSide * kTileColumns + x / kTileSide));
+        dirty_[dirty++] = static_cast<uint16_t>(y / kTileSide * kTileColumns + x / kTileSide);
       }
     }
   }
   {
     std::lock_guard lock(mutex_);
     ++tilesVersion_;
-    for (const uint16_t tile : dirty_) {
+    for (std::size_t i = 0; i < dirty; ++i) {
+      const uint16_t tile = dirty_[i];
       const int left = tile % kTileColumns * kTileSide;
       const int top = tile / kTileColumns * kTileSide;
       for (int row = top; row < top + kTileSide; ++row) {
@@ -46,7 +47,10 @@ void HostShare::publishFrame(const FrameBuffer& fb) {
   notify();
 }
 
-void HostShare::publishTone(int freq_hz, int64_t at_ms) {
+void HostShare::publishTone(int freq_hz) {
+  const auto at_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start_)
+                         .count();
   {
     std::lock_guard lock(mutex_);
     tones_[toneCount_ % kToneBacklog] = {static_cast<uint32_t>(at_ms),

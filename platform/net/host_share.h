@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -38,7 +39,8 @@ class HostShare {
 
   // --- the game's thread ---
   void publishFrame(const FrameBuffer& fb);
-  void publishTone(int freq_hz, int64_t at_ms);
+  // At the moment of the call, in milliseconds since the share began.
+  void publishTone(int freq_hz);
   void publishScreen(ScreenKind kind);
   void publishClosing(std::string_view text);
 
@@ -51,8 +53,10 @@ class HostShare {
   void notify();
 
   std::function<void()> notify_;
-  ChangedArea changed_;          // the game's thread only
-  std::vector<uint16_t> dirty_;  // the game's thread only
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  ChangedArea changed_;  // the game's thread only
+  // The game's thread only; room for every tile, so that a frame allocates nothing.
+  std::vector<uint16_t> dirty_ = std::vector<uint16_t>(kTileCount);
   std::mutex mutex_;
   std::vector<uint8_t> screen_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight);
   std::array<uint64_t, kTileCount> tileVersions_{};

@@ -187,13 +187,15 @@ TEST_F(HostServerTest, ASeatedGuestSeesTheScreenAndPlays) {
   fb_.setColor(kRed);
   fb_.line(20, 300, 40, 300);
   share_.publishFrame(fb_);
-  share_.publishTone(5000, 1234);
+  share_.publishTone(5000);
   tiles = guest.readUntil<Tiles>();
   ASSERT_TRUE(tiles.has_value());
   EXPECT_EQ(tiles->tiles.size(), 2u);  // x 20 .. 40 of row 300: two tiles
   for (const Tile& tile : tiles->tiles) drawTile(tile, screen.data());
   EXPECT_TRUE(std::equal(screen.begin(), screen.end(), fb_.data()));
-  EXPECT_EQ(guest.readUntil<Tone>(), (Tone{1234, 5000}));
+  const auto tone = guest.readUntil<Tone>();
+  ASSERT_TRUE(tone.has_value());
+  EXPECT_EQ(tone->freq_hz, 5000);
 
   guest.send(Ping{77});
   EXPECT_EQ(guest.readUntil<Pong>(), Pong{77});

@@ -231,34 +231,21 @@ void Connection::onRequest(beast::error_code ec) {
 }
 
 void Connection::servePage(const http::request<http::empty_body>& request) {
-  const std::string_view target(request.target().data(), request.target().size());
-  const std::string_view path = target.substr(0, target.find('?'));
-  const bool head = request.method() == http::verb::head;
+  const PageAnswer answer =
+      answerPageRequest({request.method_string().data(), request.method_string().size()},
+                        {request.target().data(), request.target().size()});
   response_.version(request.version());
   response_.keep_alive(false);
-  if (request.method() != http::verb::get && !head) {
-    response_.result(http::status::method_not_allowed);
-    response_.set(http::field::allow, "GET, HEAD");
-  } else if (path == "/" || path == "/index.html") {
-    response_.result(http::status::ok);
-    response_.set(http::field::content_type, "text/html; charset=utf-8");
-    response_.body() = std::string(kGuestPageHtml);
-  } else if (path == "/guest.js") {
-    response_.result(http::status::ok);
-    response_.set(http::field::content_type, "text/javascript; charset=utf-8");
-    response_.body() = std::string(kGuestPageScript);
-  } else {
-    response_.result(http::status::not_found);
+  response_.result(static_cast<http::status>(answer.status));
+  if (answer.status == 405) response_.set(http::field::allow, "GET, HEAD");
+  if (answer.status == 200) {
+    response_.set(http::field::content_type, std::string(answer.type));
+    if (request.method() != http::verb::head) response_.body() = std::string(answer.body);
   }
-  // The page runs only its own script and talks only to this host.
-  response_.set("Content-Security-Policy",
-                "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                "connect-src 'self'; img-src 'self' data:; base-uri 'none'; form-action 'none'");
-  response_.set("X-Content-Type-Options", "nosniff");
-  response_.set(http::field::cache_control, "no-store");
-  response_.set("Referrer-Policy", "no-referrer");
+  for (const auto& [name, value] : kPageHeaders) {
+    response_.set(std::string(name), std::string(value));
+  }
   response_.prepare_payload();
-  if (head) response_.body().clear();
   http::async_write(stream_, response_,
                     [self = shared_from_this()](beast::error_code, std::size_t) {
                       beast::error_code ignored;

@@ -185,6 +185,18 @@
     holds.delete(id);
     keyUp(hold.control.key);
   }
+  // A control goes down under id: its key, then its repeats while held.
+  function hold(id, control) {
+    wakeAudio();
+    keyDown(control.key, false, control.stop || null);
+    const held = {control, timer: 0};
+    if (control.hold) {
+      const again = () => { keyDown(control.key, true, control.stop || null);
+                            held.timer = setTimeout(again, kRepeatEvery_ms); };
+      held.timer = setTimeout(again, kRepeatDelay_ms);
+    }
+    holds.set(id, held);
+  }
   function showControls(kind) {
     for (const id of [...holds.keys()]) release(id);
     controls.replaceChildren();
@@ -193,15 +205,7 @@
       button.textContent = control.label;
       button.addEventListener('pointerdown', (event) => {
         event.preventDefault();
-        wakeAudio();
-        keyDown(control.key, false, control.stop || null);
-        const hold = {control, timer: 0};
-        if (control.hold) {
-          const again = () => { keyDown(control.key, true, control.stop || null);
-                                hold.timer = setTimeout(again, kRepeatEvery_ms); };
-          hold.timer = setTimeout(again, kRepeatDelay_ms);
-        }
-        holds.set(event.pointerId, hold);
+        hold(event.pointerId, control);
       });
       for (const type of ['pointerup', 'pointercancel', 'pointerleave']) {
         button.addEventListener(type, (event) => release(event.pointerId));
@@ -252,15 +256,7 @@
         const control = keys[name];
         // A control held since before this screen gives nothing until let go.
         if (!control || padHeld.has(id)) continue;
-        wakeAudio();
-        keyDown(control.key, false, control.stop || null);
-        const hold = {control, timer: 0};
-        if (control.hold) {
-          const again = () => { keyDown(control.key, true, control.stop || null);
-                                hold.timer = setTimeout(again, kRepeatEvery_ms); };
-          hold.timer = setTimeout(again, kRepeatDelay_ms);
-        }
-        holds.set(id, hold);
+        hold(id, control);
         padHeld.set(id, true);
       }
     }

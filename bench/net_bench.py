@@ -2,8 +2,10 @@
 """What a guest costs and gets: the bytes a host sends a desktop guest
 (quorvalent-tennis --join) per second of a wall game with the ball in play
 at speed 1 and 4, the wake-ups of the host's threads while its menu waits
-with a guest and without, and the delay a guest's key adds over the host's
-own keyboard on loopback.
+with a guest and without, the delay a guest's key adds over the host's
+own keyboard on loopback, and (with Selenium: Debian's /usr/bin/python3)
+the CPU of Chromium with the guest's page open while the host's menu
+waits, against the same browser on a blank page.
 
     PYTHONPATH=tests bench/net_bench.py --tennis BIN [--seconds 10] [--rounds 5]
 
@@ -142,6 +144,38 @@ def key_delays(args):
     return own, remote
 
 
+def page_cpu(args):
+    """Chromium's CPU (% of one core) on a blank page, then with the guest's
+    page open while the host's menu waits; None without a browser."""
+    import sys
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    try:
+        from harness.browser import Browser, require_browser
+        require_browser()
+    except harness.Skip:
+        return None
+    from web_bench import cpu_ticks, process_tree
+    pair = Pair(args.tennis, os.path.join(args.work, "page"), 1, guest=False)
+    browser = Browser(os.path.join(args.work, "page", "downloads"))
+    try:
+        def measure():
+            pids = process_tree(browser.chromium.pid)
+            before, start = cpu_ticks(pids)[0], time.monotonic()
+            time.sleep(args.seconds)  # the measurement's length
+            return (cpu_ticks(pids)[0] - before) / os.sysconf("SC_CLK_TCK") / \
+                (time.monotonic() - start) * 100
+        browser.driver.get("about:blank")
+        time.sleep(2)
+        blank = measure()
+        browser.driver.get(pair.link)
+        in_menu(pair.host)
+        time.sleep(2)
+        return blank, measure()
+    finally:
+        browser.close()
+        pair.close()
+
+
 def bench(args):
     for speed in (1, 4):
         harness.log(f"speed {speed}: {bytes_per_second(args, speed):.0f} bytes/s to a guest "
@@ -150,6 +184,12 @@ def bench(args):
         game, others = menu_wakeups(args, guest)
         harness.log(f"menu {'with' if guest else 'without'} a guest: the game's thread "
                     f"{game:.2f} wake-ups/s, the other threads {others:.2f}/s")
+    cpu = page_cpu(args)
+    if cpu is None:
+        harness.log("no browser here: the page's CPU is not measured")
+    else:
+        harness.log(f"Chromium, all its processes: {cpu[0]:.2f} % of one core on a blank page, "
+                    f"{cpu[1]:.2f} % with the guest's page in the host's menu")
     own, remote = key_delays(args)
     harness.log(f"a key to the court shown, median of {args.rounds}: the host's keyboard "
                 f"{statistics.median(own):.1f} ms, the guest's {statistics.median(remote):.1f} ms "

@@ -46,7 +46,10 @@
   let roundTrip = null;
   let closed = false;
 
-  function say(text) { status.textContent = text; }
+  // Only a change is written: each write costs the page a layout and a paint.
+  function say(text) {
+    if (status.textContent !== text) status.textContent = text;
+  }
 
   function hexBytes(hex) {
     if (!/^[0-9a-fA-F]{32}$/.test(hex || '')) return null;

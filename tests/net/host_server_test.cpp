@@ -125,9 +125,13 @@ class Guest {
   // The next message, or nothing once the host has closed the line.
   std::optional<HostMessage> read() {
     beast::flat_buffer buffer;
-    beast::error_code ec;
+    // Asynchronous, so that the stream's time limit holds (a blocking read
+    // would wait for ever on a host that says nothing).
+    beast::error_code ec = asio::error::timed_out;
     beast::get_lowest_layer(ws_).expires_after(kPatience);
-    ws_.read(buffer, ec);
+    ws_.async_read(buffer, [&](beast::error_code e, std::size_t) { ec = e; });
+    io_.restart();
+    io_.run();
     if (ec) {
       closedBy_ = ec;
       return std::nullopt;
@@ -160,12 +164,15 @@ class Guest {
   beast::error_code closedBy_;
 };
 
-// A TCP connection that says nothing: true once the host has ended it.
-bool endedByHost(tcp::socket& socket) {
-  socket.non_blocking(false);
+// A TCP connection that says nothing: true once the host has ended it,
+// false if it has not within the patience.
+bool endedByHost(asio::io_context& io, tcp::socket& socket) {
   char byte;
-  beast::error_code ec;
-  socket.read_some(asio::buffer(&byte, 1), ec);
+  beast::error_code ec = asio::error::timed_out;
+  socket.async_read_some(asio::buffer(&byte, 1), [&](beast::error_code e, std::size_t) { ec = e; });
+  io.restart();
+  if (io.run_for(kPatience) == 0) socket.cancel();
+  io.run();
   return ec == asio::error::eof || ec == asio::error::connection_reset;
 }
 
@@ -295,6 +302,7 @@ TEST_F(HostServerTest, AKeyFloodIsCappedAndCutOff) {
   Guest guest(host_->port());
   guest.send(Hello{seat_});
   ASSERT_TRUE(guest.readUntil<Welcome>().has_value());
+  const auto start = std::chrono::steady_clock::now();
   beast::error_code ec;
   for (int i = 0; i < 2000; ++i) {
     try {
@@ -304,9 +312,13 @@ TEST_F(HostServerTest, AKeyFloodIsCappedAndCutOff) {
     }
   }
   EXPECT_EQ(guest.readToClose(), "too many messages");
+  // The rate's refill over as long as the flood took (long, on a busy machine).
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::size_t got = gameKeys().size();
   EXPECT_GT(got, 0u);
-  EXPECT_LE(got, std::size_t(GuestHands::kKeyBurst + GuestHands::kKeysPerSecond));
+  EXPECT_LE(got, std::size_t(GuestHands::kKeyBurst + GuestHands::kKeysPerSecond * (seconds + 1)));
+  EXPECT_LT(got, 2000u / 10);
 }
 
 TEST_F(HostServerTest, SilentAndSurplusConnectionsEnd) {
@@ -321,7 +333,7 @@ TEST_F(HostServerTest, SilentAndSurplusConnectionsEnd) {
   // at the handshake's time limit, having said nothing.
   const auto start = std::chrono::steady_clock::now();
   int ended = 0;
-  for (auto& socket : idle) ended += endedByHost(socket) ? 1 : 0;
+  for (auto& socket : idle) ended += endedByHost(io, socket) ? 1 : 0;
   EXPECT_EQ(ended, 20);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience);
   // And the seat is free for the friend after them.

@@ -4,6 +4,8 @@
 
 #include "app/start_place.h"
 #include "platform/base/paced_backend.h"
+#include "platform/net/guest_run.h"
+#include "platform/net/hosting.h"
 #include "platform/sdl/error_box.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/settings_file.h"
@@ -40,6 +42,25 @@ int main(int argc, char** argv) {
       break;
   }
   adaptToStart(line);
+  net::HostSettings hostSettings;
+  std::string hostMistake;
+  if (!line.host.empty() && !net::parseHostSettings(line.host, hostSettings, hostMistake)) {
+    std::fprintf(stderr, "quorvalent-tennis: --host %s: %s (see quorvalent-tennis --help)\n",
+                 line.host.c_str(), hostMistake.c_str());
+    return kExitUsage;
+  }
+  if (!line.relay.empty() && !net::parseRelaySettings(line.relay, hostSettings, hostMistake)) {
+    std::fprintf(stderr, "quorvalent-tennis: --relay %s: %s (see quorvalent-tennis --help)\n",
+                 line.relay.c_str(), hostMistake.c_str());
+    return kExitUsage;
+  }
+  const bool hostingAsked = !line.host.empty() || !line.relay.empty();
+  net::JoinLink join;
+  if (!line.join.empty() && !net::parseJoinLink(line.join, join, hostMistake)) {
+    std::fprintf(stderr, "quorvalent-tennis: --join: %s (see quorvalent-tennis --help)\n",
+                 hostMistake.c_str());
+    return kExitUsage;
+  }
   RunOptions options;
   options.closingScreen = line.closingScreen;
   options.keepRunsIn = line.keepRunsIn;
@@ -53,8 +74,34 @@ int main(int argc, char** argv) {
   backend->setWindowIdentity({kWindowClass, kWindowIconSize, iconArgb(kWindowIconSize)});
   backend->setKeyHints(keyHints());
   backend->useSettings(settings, settingsFile);
+  if (!line.join.empty()) {
+    // A guest runs no game: it shows the host's.
+    net::GuestWake wake;
+    backend->takeOutsideKeys(&wake);
+    std::string joinError;
+    const auto client = net::joinHost(
+        join, [&wake] { wake.wake(); }, joinError);
+    if (!client) {
+      backend->reportError("cannot join: " + joinError);
+      return 1;
+    }
+    return net::runGuest(*backend, *client);
+  }
+  Backend* game = backend.get();
+  net::Hosting hosting;
+  if (hostingAsked) {
+    std::string hostError;
+    if (!hosting.start(hostSettings, *backend, hostError)) {
+      backend->reportError("cannot host: " + hostError);
+      return 1;
+    }
+    backend->takeOutsideKeys(&hosting.keys());
+    backend->reportError(hosting.invitation());
+    backend->reportError(hosting.watchInvitation());
+    game = &hosting.backend();
+  }
   // At speed 1 the paced clock is the real one, until the player picks another pace.
-  PacedBackend paced(*backend, settings.speed);
+  PacedBackend paced(*game, settings.speed);
   backend->onSpeedChosen([&paced](int speed) { paced.setSpeed(speed); });
   const int status = runTennis(paced, options);
   // Started from the desktop, nobody reads standard error: why the game

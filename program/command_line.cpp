@@ -73,6 +73,18 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
       if (line.keepRunsIn.empty()) return mistake("--keep-runs needs a folder");
     } else if (arg == "--error-box") {
       line.errorBox = true;
+    } else if (arg == "--host" || arg.starts_with("--host=")) {
+      if (arg == "--host" && i + 1 == args.size()) return mistake("--host needs [ADDRESS:]PORT");
+      line.host = arg == "--host" ? args[++i] : arg.substr(std::string_view("--host=").size());
+      if (line.host.empty()) return mistake("--host needs [ADDRESS:]PORT");
+    } else if (arg == "--relay" || arg.starts_with("--relay=")) {
+      if (arg == "--relay" && i + 1 == args.size()) return mistake("--relay needs ADDRESS:PORT");
+      line.relay = arg == "--relay" ? args[++i] : arg.substr(std::string_view("--relay=").size());
+      if (line.relay.empty()) return mistake("--relay needs ADDRESS:PORT");
+    } else if (arg == "--join" || arg.starts_with("--join=")) {
+      if (arg == "--join" && i + 1 == args.size()) return mistake("--join needs the host's link");
+      line.join = arg == "--join" ? args[++i] : arg.substr(std::string_view("--join=").size());
+      if (line.join.empty()) return mistake("--join needs the host's link");
     } else if (arg == "--speed" || arg.starts_with("--speed=")) {
       std::string_view value;
       if (arg == "--speed") {
@@ -91,13 +103,18 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
       return mistake("unexpected argument " + quoted(arg) + ": the game takes only options");
     }
   }
+  if ((!line.host.empty() || !line.relay.empty()) && !line.join.empty()) {
+    return mistake("--host or --relay and --join do not go together: a game hosts or joins");
+  }
   return line;
 }
 
 std::string usageText() {
   return std::string(
-             "usage: quorvalent-tennis [--speed N] [--closing-screen] [--keep-runs DIR] "
-             "[--error-box]\n"
+             "usage: quorvalent-tennis [--speed N] [--closing-screen] [--keep-runs DIR]\n"
+             "                         [--error-box] [--host [ADDRESS:]PORT]\n"
+             "                         [--relay ADDRESS:PORT]\n"
+             "       quorvalent-tennis --join LINK\n"
              "  Quorvalent Tennis in a window, for one or two players at one keyboard;\n"
              "  the results go to tennis.dat in the current directory.\n"
              "\n"
@@ -110,6 +127,14 @@ std::string usageText() {
              "                    run's tennis.dat there as tennis-DATE-TIME.dat\n"
              "  --error-box       a failure at the start is also shown in a message box\n"
              "                    when standard error is not a terminal\n"
+             "  --host [ADDRESS:]PORT\n"
+             "                    a friend elsewhere plays too, in a browser: the game\n"
+             "                    listens on PORT and prints the link to send them\n"
+             "  --relay ADDRESS:PORT\n"
+             "                    the same through a quorvalent-relay there, for a host\n"
+             "                    that others cannot reach: nothing listens here\n"
+             "  --join LINK       play as the guest of a game hosted elsewhere, in this\n"
+             "                    window, from the link its host printed\n"
              "  --help            this text and the keys\n"
              "  --version         the game's version\n"
              "\n"

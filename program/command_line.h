@@ -26,6 +26,13 @@ struct CommandLine {
   // --error-box: a failure that stops the start is also shown in a message
   // box, for a start without a terminal.
   bool errorBox = false;
+  // Where to host a guest, "[ADDRESS:]PORT"; empty: no guest (read by the
+  // network's own code, which says what is wrong with it).
+  std::string host;
+  // A relay to host through, "ADDRESS:PORT" (with or without --host).
+  std::string relay;
+  // A host's link to join as its guest; empty: play here.
+  std::string join;
   // For a mistake: one line for standard error, without its line end.
   std::string mistake;
 };

@@ -119,6 +119,7 @@ class SdlBackendImpl final : public SdlBackend {
   void onSpeedChosen(std::function<void(int)> listener) override {
     speedChosen_ = std::move(listener);
   }
+  void takeOutsideKeys(OutsideKeys* keys) override;
 
  protected:
   void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
@@ -172,6 +173,7 @@ class SdlBackendImpl final : public SdlBackend {
   std::string settingsPath_;
   bool settingsReported_ = false;  // a failed write is said once
   std::function<void(int)> speedChosen_;
+  OutsideKeys* outside_ = nullptr;
 };
 
 SdlBackendImpl::SdlBackendImpl(PresentPath path) : screen_(path) {
@@ -273,6 +275,18 @@ void SdlBackendImpl::closeScreen() {
   gate_.reset();
   keyboard_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlBackendImpl::takeOutsideKeys(OutsideKeys* keys) {
+  if (outside_ != nullptr) outside_->setWaker(nullptr);
+  outside_ = keys;
+  if (keys == nullptr) return;
+  // Woken as by a signal: the event only ends the wait.
+  keys->setWaker([type = signalEvent_] {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+  });
 }
 
 // --- waiting and input ---
@@ -378,6 +392,7 @@ void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
     const int own_ms = ownDeadlineMs();
     const bool ownFirst = own_ms >= 0 && (timeout_ms == kForever || own_ms < timeout_ms);
     const bool woke = waitOnce(ownFirst ? own_ms : timeout_ms, fb, sink);
+    if (outside_ != nullptr) outside_->deliver(gate_, sink);
     speaker_.closeIfQuiet();
     pads_.service(clockMs(), gate_, sink);
     if (woke || gate_.delivered() != before) break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/key_hints.h"
+#include "platform/base/outside_keys.h"
 #include "platform/base/real_clock_backend.h"
 #include "platform/sdl/present_path.h"
 #include "platform/sdl/settings_file.h"
@@ -40,6 +41,9 @@ class SdlBackend : public RealClockBackend {
   // What went to standard error before the window first opened: why the
   // game could not start, if it did not.
   virtual std::string errorsBeforeWindow() const = 0;
+  // Presses from outside the machine (a guest), through the same gate as
+  // the keyboard's; their coming wakes the waits. Null for none.
+  virtual void takeOutsideKeys(OutsideKeys* keys) = 0;
 
   // For tests and the benchmark.
   virtual PresentCounts presentCounts() const = 0;

@@ -24,6 +24,10 @@ MISTAKES = [
     (["--closing-screen", "--speed", "2", "extra"],
      "unexpected argument 'extra': the game takes only options"),
     (["--\x1b[2J"], "unknown option --\\x1B[2J"),
+    (["--host", "70000"], "--host 70000: the port must be a number from 0 to 65535"),
+    (["--relay", "7777"], "--relay 7777: a relay is ADDRESS:PORT, both given"),
+    (["--join", "http://127.0.0.1:7777/"],
+     "--join: a link is http://ADDRESS:PORT/#join=TOKEN, as the host printed it"),
 ]
 
 

@@ -81,7 +81,23 @@ const Mistake kMistakes[] = {
     {{"--bogus", "--help"}, "unknown option --bogus"},
     {{"--keep-runs"}, "--keep-runs needs a folder"},
     {{"--keep-runs="}, "--keep-runs needs a folder"},
+    {{"--host"}, "--host needs [ADDRESS:]PORT"},
+    {{"--host="}, "--host needs [ADDRESS:]PORT"},
+    {{"--join"}, "--join needs the host's link"},
+    {{"--relay"}, "--relay needs ADDRESS:PORT"},
+    {{"--relay", "a:1", "--join", "http://a:1/#join=0"},
+     "--host or --relay and --join do not go together: a game hosts or joins"},
+    {{"--host", "7777", "--join", "http://a:1/#join=0"},
+     "--host or --relay and --join do not go together: a game hosts or joins"},
 };
+
+TEST(CommandLine, HostTakesItsValueAsGiven) {
+  EXPECT_EQ(parse({}).host, "");
+  EXPECT_EQ(parse({"--host", "7777"}).host, "7777");
+  EXPECT_EQ(parse({"--host=127.0.0.1:0", "--speed", "2"}).host, "127.0.0.1:0");
+  EXPECT_EQ(parse({"--join", "http://a:1/#join=0"}).join, "http://a:1/#join=0");
+  EXPECT_EQ(parse({"--relay=relay.example:7777"}).relay, "relay.example:7777");
+}
 
 TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
   for (const Mistake& c : kMistakes) {
@@ -108,8 +124,8 @@ TEST(CommandLine, ReadsTheLaunchersOptions) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheVersion) {
   const std::string usage = usageText();
-  for (const char* option :
-       {"--speed N", "--closing-screen", "--keep-runs DIR", "--error-box", "--help", "--version"}) {
+  for (const char* option : {"--speed N", "--closing-screen", "--keep-runs DIR", "--error-box",
+                             "--host [ADDRESS:]PORT", "--join LINK", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(), "Quorvalent Tennis " QT_VERSION "\n");

@@ -44,3 +44,12 @@ foreach(e2e_case "play" "close-window" "ctrl-pause|--break-key|ctrl+Scroll_Lock"
   set_tests_properties(windows_e2e_${e2e_name} PROPERTIES ENVIRONMENT
     "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/e2e/wine-${e2e_name};WINEDLLOVERRIDES=winealsa.drv=d")
 endforeach()
+
+# A guest's page in Chromium plays a point with the game hosting under Wine,
+# in a Wine prefix of its own.
+qt_add_python_test(windows_net_guest_play net/guest_play.py PYTHON /usr/bin/python3
+  LABELS e2e windows TIMEOUT 300
+  ARGS --run-with ${CMAKE_CROSSCOMPILING_EMULATOR} --record $<TARGET_FILE:quorvalent-record>
+    --replay ${QT_NATIVE_REPLAY} --work ${CMAKE_CURRENT_BINARY_DIR}/net/guest-play)
+set_tests_properties(windows_net_guest_play PROPERTIES ENVIRONMENT
+  "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/net/wine-guest-play;WINEDLLOVERRIDES=winealsa.drv=d")

@@ -14,6 +14,7 @@
 
 #include "platform/base/paced_backend.h"
 #include "platform/base/printable.h"
+#include "platform/net/hosting.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/command_line.h"
 #include "program/program_run.h"
@@ -30,7 +31,7 @@ using quorvalent::replay::OutputFile;
 constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
-    "usage: quorvalent-record [--force] [--speed N] OUT.keys\n"
+    "usage: quorvalent-record [--force] [--speed N] [--host [ADDRESS:]PORT] OUT.keys\n"
     "       quorvalent-record --help | --version\n"
     "  Runs the game in a window, in the current directory, and writes every\n"
     "  key it is given to OUT.keys as a key script, with the seed the run drew.\n"
@@ -38,8 +39,9 @@ constexpr const char* kUsage =
     "  An existing OUT.keys is replaced only with --force; tennis.dat and the\n"
     "  PrintScreen pictures, which the game writes, never are. --speed N plays\n"
     "  at N times the pace (1 to 4), as the game's own option does; the script\n"
-    "  keeps the game's times and replays the same. Exits with the game's exit\n"
-    "  status, or 2 when OUT.keys cannot be written.\n";
+    "  keeps the game's times and replays the same. --host hosts a guest as the\n"
+    "  game's own option does; the guest's keys are written down with the rest.\n"
+    "  Exits with the game's exit status, or 2 when OUT.keys cannot be written.\n";
 
 // Everything the tool says goes through here, with control bytes escaped.
 void say(std::string_view message) {
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
   std::string path;
   bool force = false;
   int speed = quorvalent::kLowestSpeed;
+  std::string host;
+  quorvalent::net::HostSettings hostSettings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -78,6 +82,24 @@ int main(int argc, char** argv) {
       }
       if (!quorvalent::parseSpeed(value, speed)) {
         usageError("the speed must be a whole number from 1 to 4, not '" + value + "'");
+      }
+    } else if (arg == "--host" || arg.starts_with("--host=")) {
+      if (arg != "--host") {
+        host = arg.substr(std::string_view("--host=").size());
+      } else if (i + 1 < argc) {
+        host = argv[++i];
+      } else {
+        usageError("--host needs [ADDRESS:]PORT");
+      }
+      std::string mistake;
+      if (!quorvalent::net::parseHostSettings(host, hostSettings, mistake)) {
+        usageError("--host " + host + ": " + mistake);
+      }
+    } else if (arg == "--relay" && i + 1 < argc) {
+      host = argv[++i];
+      std::string mistake;
+      if (!quorvalent::net::parseRelaySettings(host, hostSettings, mistake)) {
+        usageError("--relay " + host + ": " + mistake);
       }
     } else if (arg == "-") {
       usageError(
@@ -166,8 +188,23 @@ int main(int argc, char** argv) {
   }
 
   const auto backend = quorvalent::makeSdlBackend();
+  quorvalent::Backend* game = backend.get();
+  quorvalent::net::Hosting hosting;
+  if (!host.empty()) {
+    std::string error;
+    if (!hosting.start(hostSettings, *backend, error)) {
+      say("cannot host: " + error);
+      out.close();
+      if (!exists) ::unlink(path.c_str());
+      return kToolError;
+    }
+    backend->takeOutsideKeys(&hosting.keys());
+    backend->reportError(hosting.invitation());
+    backend->reportError(hosting.watchInvitation());
+    game = &hosting.backend();
+  }
   // Beneath the recorder, so that the script keeps the game's own times.
-  quorvalent::PacedBackend paced(*backend, speed);
+  quorvalent::PacedBackend paced(*game, speed);
   quorvalent::record::KeyRecorder recorder(paced, out);
 #ifndef _WIN32
   recorder.beforeFirstInput = place;  // Windows renames no file that is open

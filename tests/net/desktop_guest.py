@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""The desktop as a guest: the host (quorvalent-record --host, its queued keys
+written down) and a second quorvalent-tennis --join LINK, each under an Xvfb
+of its own, on 127.0.0.1 and a port the host picks. The guest types the second
+name in its own window and plays the top racket of a two-player point; the
+host's keyboard does the rest and leaves with Ctrl+Q. Then:
+
+- the guest's window equals the host's at rest, pixel for pixel;
+- the guest ends with status 0 and the host's closing lines on its console;
+- the host's key script holds the guest's keys, and its replay gives the
+  host's tennis.dat and closing lines.
+
+    desktop_guest.py --record BIN --tennis BIN --replay BIN --work DIR [--delay-ms D --jitter-ms J]
+
+With --delay-ms the guest reaches the host through a proxy on 127.0.0.1
+that holds every piece each way for D ms, give or take up to J (in order, as
+TCP keeps it): a round trip of about 2 D. The same must hold: the host
+plays as ever, and the guest ends on the host's exact last picture.
+"""
+
+import argparse
+import os
+import queue
+import random
+import re
+import socket
+import threading
+import time
+
+import harness
+from harness import Failure, log, wait_for
+from harness.sound import AudioFile
+from harness.tennis import NAME1, POINT_TONE_HZ, looks_like_menu, serving_side
+from harness.x11 import Game, XServer
+
+GUEST_NAME = "Ann"
+
+
+class DelayingProxy:
+    """Forwards connections from a port of its own to the host's, each way
+    holding what it read for delay_ms give or take jitter_ms, in order.
+    Bounded: it serves until closed, and each connection ends with either end."""
+
+    def __init__(self, target_port, delay_ms, jitter_ms, seed=1):
+        self.target = ("127.0.0.1", target_port)
+        self.delay_s, self.jitter_s = delay_ms / 1000, jitter_ms / 1000
+        self.random = random.Random(seed)
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.closed = False
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while not self.closed:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.create_connection(self.target)
+            for a, b in ((client, server), (server, client)):
+                pieces = queue.Queue()
+                threading.Thread(target=self._read, args=(a, pieces), daemon=True).start()
+                threading.Thread(target=self._write, args=(b, pieces), daemon=True).start()
+
+    def _read(self, source, pieces):
+        due = 0.0
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                data = b""
+            # Never before the piece ahead of it: TCP keeps the order.
+            due = max(due, time.monotonic() + self.delay_s +
+                      self.random.uniform(-self.jitter_s, self.jitter_s))
+            pieces.put((due, data))
+            if not data:
+                return
+
+    @staticmethod
+    def _write(sink, pieces):
+        while True:
+            due, data = pieces.get()
+            time.sleep(max(0.0, due - time.monotonic()))
+            try:
+                if not data:
+                    sink.shutdown(socket.SHUT_WR)
+                    return
+                sink.sendall(data)
+            except OSError:
+                return
+
+    def close(self):
+        self.closed = True
+        self.listener.close()
+
+
+def body(args):
+    case = harness.Case(args.work)
+    host_dir, guest_dir = case.path("host", "run"), case.path("guest", "run")
+    os.makedirs(host_dir)
+    os.makedirs(guest_dir)
+    keys_path = case.path("host.keys")
+    audio_path = case.path("speaker.raw")
+    audio = AudioFile(audio_path)
+    # An X server each: xwd reads only what shows, and two windows of a server
+    # without a window manager start one above the other.
+    with XServer() as x, XServer() as y:
+        host = Game(args.record, host_dir, xserver=x, audio_file=audio_path,
+                    args=["--speed", "4", "--host", "127.0.0.1:0", keys_path])
+        audio.watch_process(host.proc.pid)
+        guest = proxy = None
+        try:
+            link = wait_for(lambda: (re.search(r"http://127\.0\.0\.1:\d+/#join=[0-9a-f]{32}",
+                                               host.stderr()) or [None])[0],
+                            30, "the join link on the host's standard error")
+            host.wait_window()
+            if args.delay_ms:
+                port = int(re.search(r":(\d+)/", link).group(1))
+                proxy = DelayingProxy(port, args.delay_ms, args.jitter_ms)
+                link = link.replace(f":{port}/", f":{proxy.port}/")
+                log(f"the guest goes through a proxy holding each piece {args.delay_ms} ms "
+                    f"± {args.jitter_ms} ms each way")
+            guest = Game(args.tennis, guest_dir, xserver=y, args=["--join", link])
+            guest.wait_window()
+            logo = host.wait_picture()
+            wait_for(lambda: guest.screenshot().rgb == logo.rgb, 30, "the logo in the guest's window")
+            log("the guest's window shows the logo, pixel for pixel")
+            host.key("space")
+            host.wait_changed(logo, "the welcome screen")
+            host.key("Return")
+            prompt = host.wait_picture()
+            host.type_text(NAME1)
+            host.wait_changed(prompt, "the first name's echo")
+            host.key("Return")
+            host.wait_changed(prompt, "the second name's prompt")
+            guest.type_text(GUEST_NAME)
+            guest.key("Return")
+            wait_for(lambda: looks_like_menu(host.screenshot()), 30, "the menu after the guest's name")
+            log("the guest's name, typed in its window, took the host to the menu")
+            host.key("2")
+            side = wait_for(lambda: serving_side(host.screenshot()), 30, "a serve position")
+            log(f"the {side} player serves")
+            tones_before = len(audio.update())
+            if side == "top":
+                guest.type_text("s")
+                guest.key("Tab")
+            else:
+                host.key("Return")
+                guest.type_text("ss")
+            wait_for(lambda: any(t.freq_hz > POINT_TONE_HZ * 0.8
+                                 for t in audio.update()[tones_before:]),
+                     60, "the point's tone", interval_s=0.25)
+            host.key("Escape")
+            wait_for(lambda: looks_like_menu(host.screenshot()), 30, "the menu after the point")
+            rest = host.wait_still()
+            wait_for(lambda: guest.screenshot().rgb == rest.rgb, 30,
+                     "the guest's window equal to the host's at rest")
+            log("the guest's window is the host's, pixel for pixel")
+            host.key("ctrl+q")
+            status = host.wait_exit(30)
+            guest_status = guest.wait_exit(30)
+        finally:
+            if proxy is not None:
+                proxy.close()
+            audio.stop_watching()
+            for game in (guest, host):
+                if game is not None:
+                    game.stop()
+
+    stdout = host.stdout()
+    case.check(status == 0, f"the host's exit status {status}, expected 0; "
+                            f"stderr: {host.stderr()[-600:]!r}")
+    case.check(guest_status == 0, f"the guest's exit status {guest_status}, expected 0; "
+                                  f"stderr: {guest.stderr()[-600:]!r}")
+    case.check(guest.stdout() == stdout,
+               f"the guest's console {guest.stdout()!r}, the host's {stdout!r}")
+    with open(keys_path, encoding="utf-8") as f:
+        recorded = f.read()
+    # Keys of one moment share a line: "nn" Enter.
+    typed = "".join(re.findall(r'"([^"]*)"', recorded))
+    case.check(GUEST_NAME in typed, f"the host's key script lacks the guest's name: {typed!r}")
+    case.check(("Tab" in recorded) if side == "top" else (typed.count("s") >= 1),
+               "the host's key script lacks the guest's racket keys")
+    seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
+    if len(seeds) != 1:
+        raise Failure(f"the script names {len(seeds)} seeds, expected 1")
+    out, _ = harness.replay.Replays(args.replay, case.work).file("host", keys_path, int(seeds[0]))
+    for name, actual in (("tennis.dat", os.path.join(host_dir, "tennis.dat")),
+                         ("console.txt", host.stdout_path)):
+        with open(os.path.join(out, name), "rb") as f, open(actual, "rb") as g:
+            replayed, played = f.read(), g.read()
+        case.check(replayed == played, f"the replay's {name} {replayed!r}, the host's {played!r}")
+    case.finish()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--tennis", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--delay-ms", type=int, default=0)
+    parser.add_argument("--jitter-ms", type=int, default=0)
+    args = parser.parse_args()
+    args.record, args.tennis, args.replay = (os.path.abspath(p) for p in
+                                             (args.record, args.tennis, args.replay))
+    harness.main("desktop-guest", lambda: body(args))
+
+
+if __name__ == "__main__":
+    main()

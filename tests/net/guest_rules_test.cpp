@@ -1,0 +1,184 @@
+// The host's rules for a guest, on their own: which keys it has, its key
+// rate, what it lets go of, who a token seats, and what --host accepts.
+#include "platform/net/guest_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/net/guest_client.h"
+#include "platform/net/host_server.h"
+#include "platform/net/token.h"
+
+namespace quorvalent::net {
+namespace {
+
+TEST(GuestRulesTest, AGuestHasTheGamesKeysButNotCtrlQ) {
+  const struct {
+    PcKey key;
+    bool allowed;
+  } cases[] = {
+      {characterKey('f'), true},
+      {characterKey(kTabKey), true},
+      {characterKey(kEscapeKey), true},
+      {characterKey('1'), true},
+      {characterKey(kEnterKey), true},
+      {characterKey(0xE0), true},  // a CP866 letter of a name
+      {specialKey(72), true},
+      {characterKey(kCtrlQKey), false},
+      {PcKey{0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(guestMayPress(c.key), c.allowed) << int(c.key.ascii) << "/" << int(c.key.scan);
+  }
+}
+
+TEST(GuestRulesTest, TheKeyRateIsCapped) {
+  RateCap cap(10, 5);
+  int taken = 0;
+  for (int i = 0; i < 100; ++i) taken += cap.take(0) ? 1 : 0;
+  EXPECT_EQ(taken, 5);  // the burst
+  EXPECT_FALSE(cap.take(50));
+  EXPECT_TRUE(cap.take(100));  // a tenth of a second later, one more
+  EXPECT_FALSE(cap.take(100));
+  taken = 0;
+  for (int t = 1100; t < 11100; t += 10) taken += cap.take(t) ? 1 : 0;
+  EXPECT_NEAR(taken, 100 + 5, 2);  // ten seconds at ten a second, the burst refilled first
+}
+
+TEST(GuestRulesTest, HeldControlsAreLetGoOnTheirReleaseOrWhenTheGuestLeaves) {
+  GuestHands hands;
+  std::vector<GuestPress> presses;
+  hands.down({characterKey('s'), false, characterKey('q')}, 0, presses);
+  hands.down({characterKey('s'), true, characterKey('q')}, 10, presses);
+  hands.down({characterKey('e'), false, std::nullopt}, 20, presses);
+  hands.down({characterKey('6'), false, characterKey(kCtrlQKey)}, 25, presses);  // not its key
+  hands.up({characterKey('s')}, 30, presses);
+  hands.up({characterKey('s')}, 40, presses);  // let go twice: once counts
+  hands.down({characterKey('f'), false, characterKey('q')}, 50, presses);
+  hands.leave(presses);
+  const std::vector<GuestPress> want = {
+      {characterKey('s'), false}, {characterKey('s'), true},  {characterKey('e'), false},
+      {characterKey('6'), false}, {characterKey('q'), false}, {characterKey('f'), false},
+      {characterKey('q'), false},
+  };
+  EXPECT_EQ(presses, want);
+  presses.clear();
+  hands.leave(presses);
+  EXPECT_TRUE(presses.empty());
+}
+
+TEST(GuestRulesTest, SeatsFollowTheirTokens) {
+  Token seat{}, watch{}, wrong{}, r1{}, r2{};
+  seat[0] = 1;
+  watch[0] = 2;
+  wrong[0] = 3;
+  r1[0] = 4;
+  r2[0] = 5;
+  Seats seats(seat, watch, 2);
+  EXPECT_FALSE(seats.admit(wrong, r1).has_value());
+  const auto player = seats.admit(seat, r1);
+  ASSERT_TRUE(player.has_value());
+  EXPECT_EQ(player->role, Role::kPlayer);
+  EXPECT_EQ(player->replaces, 0u);
+  EXPECT_FALSE(seats.admit(seat, r2).has_value());  // spent
+  const auto back = seats.admit(r1, r2);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->replaces, player->id);
+  EXPECT_FALSE(seats.admit(r1, r2).has_value());  // spent too
+  EXPECT_TRUE(seats.admit(watch, {}).has_value());
+  const auto second = seats.admit(watch, {});
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->role, Role::kWatcher);
+  EXPECT_FALSE(seats.admit(watch, {}).has_value());  // the cap
+  seats.leave(second->id);
+  EXPECT_TRUE(seats.admit(watch, {}).has_value());
+}
+
+TEST(GuestRulesTest, TokensAreRandomAndReadBack) {
+  Token a{}, b{};
+  ASSERT_TRUE(randomToken(a));
+  ASSERT_TRUE(randomToken(b));
+  EXPECT_FALSE(sameToken(a, b));
+  EXPECT_EQ(tokenText(a).size(), 32u);
+  EXPECT_EQ(parseToken(tokenText(a)), a);
+  for (const char* bad :
+       {"", "00", "0123456789abcdef0123456789abcdeg", "0123456789abcdef0123456789abcdef0"}) {
+    EXPECT_FALSE(parseToken(bad).has_value()) << bad;
+  }
+}
+
+TEST(GuestRulesTest, HostSettingsAreReadOrRefused) {
+  const struct {
+    const char* text;
+    bool ok;
+    const char* address;
+    uint16_t port;
+  } cases[] = {
+      {"7777", true, "", 7777},
+      {"0", true, "", 0},
+      {"127.0.0.1:0", true, "127.0.0.1", 0},
+      {"192.0.2.7:7777", true, "192.0.2.7", 7777},
+      {"[::1]:7777", true, "::1", 7777},
+      {"::1:7777", false, "", 0},
+      {"[::1]", false, "", 0},
+      {":7777", false, "", 0},
+      {"65536", false, "", 0},
+      {"77a", false, "", 0},
+      {"", false, "", 0},
+      {"host:", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    HostSettings settings;
+    std::string error;
+    EXPECT_EQ(parseHostSettings(c.text, settings, error), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(settings.address, c.address) << c.text;
+    EXPECT_EQ(settings.port, c.port) << c.text;
+  }
+}
+
+TEST(GuestRulesTest, JoinLinksAreReadOrRefused) {
+  const std::string token = "0123456789abcdef0123456789ABCDEF";
+  const struct {
+    std::string link;
+    bool ok;
+    const char* address;
+    uint16_t port;
+    bool watch;
+  } cases[] = {
+      {"http://192.0.2.7:7777/#join=" + token, true, "192.0.2.7", 7777, false},
+      {"http://[::1]:7777/#watch=" + token, true, "::1", 7777, true},
+      {"http://tennis.example:80/?x#join=" + token, true, "tennis.example", 80, false},
+      {"https://192.0.2.7:7777/#join=" + token, false, "", 0, false},
+      {"http://192.0.2.7/#join=" + token, false, "", 0, false},
+      {"http://192.0.2.7:0/#join=" + token, false, "", 0, false},
+      {"http://192.0.2.7:7777/#join=" + token.substr(1), false, "", 0, false},
+      {"http://192.0.2.7:7777/#play=" + token, false, "", 0, false},
+      {"http://192.0.2.7:7777/", false, "", 0, false},
+      {"http://192.0.2.7:7777/#room=" + token + "&join=" + token, true, "192.0.2.7", 7777, false},
+      {"http://192.0.2.7:7777/#room=" + token + "&watch=" + token, true, "192.0.2.7", 7777, true},
+      {"http://192.0.2.7:7777/#room=12&join=" + token, false, "", 0, false},
+      {"", false, "", 0, false},
+  };
+  for (const auto& c : cases) {
+    JoinLink join;
+    std::string error;
+    EXPECT_EQ(parseJoinLink(c.link, join, error), c.ok) << c.link;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.link;
+      continue;
+    }
+    EXPECT_EQ(join.address, c.address);
+    EXPECT_EQ(join.port, c.port);
+    EXPECT_EQ(join.watch, c.watch);
+    EXPECT_EQ(join.target, c.link.find("#room=") == std::string::npos
+                               ? std::string("/")
+                               : "/room/0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(tokenText(join.token), "0123456789abcdef0123456789abcdef");
+  }
+}
+
+}  // namespace
+}  // namespace quorvalent::net

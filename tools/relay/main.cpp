@@ -1,0 +1,82 @@
+// quorvalent-relay: where a host behind a home router and its guests meet,
+// both connecting out to it.
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/net/host_server.h"
+#include "tools/relay/relay.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quorvalent-relay [--listen [ADDRESS:]PORT] [--rooms N]\n"
+    "       quorvalent-relay --help | --version\n"
+    "  Pairs the guests of Quorvalent Tennis with their hosts: a host started\n"
+    "  with --relay ADDRESS:PORT keeps lines open here, and its link sends the\n"
+    "  guest here too. Listens on PORT (7777 unless given) of every address, or\n"
+    "  of ADDRESS; at most N rooms (hosts) at once (1000 unless given). Runs\n"
+    "  until SIGINT or SIGTERM. See docs/relay.md.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorvalent::relay::RelaySettings settings;
+  settings.port = 7777;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("quorvalent-relay (Quorvalent Tennis) " QT_VERSION);
+      return 0;
+    }
+    if ((arg == "--listen" || arg == "--rooms") && i + 1 < argc) {
+      const std::string value = argv[++i];
+      std::string error;
+      if (arg == "--listen") {
+        quorvalent::net::HostSettings listen;
+        if (!quorvalent::net::parseHostSettings(value, listen, error)) {
+          std::fprintf(stderr, "quorvalent-relay: --listen: %s\n", error.c_str());
+          return 2;
+        }
+        if (!listen.address.empty()) settings.address = listen.address;
+        settings.port = listen.port;
+      } else {
+        const int rooms = std::atoi(value.c_str());
+        if (rooms < 1 || std::to_string(rooms) != value) {
+          std::fputs("quorvalent-relay: --rooms needs a whole number from 1 up\n", stderr);
+          return 2;
+        }
+        settings.mostRooms = rooms;
+      }
+      continue;
+    }
+    std::fprintf(stderr, "quorvalent-relay: unknown argument (see quorvalent-relay --help)\n");
+    return 2;
+  }
+  // The relay's own thread does the work, and leaves the signals to this one.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  std::string error;
+  const auto relay = quorvalent::relay::startRelay(settings, error);
+  if (!relay) {
+    std::fprintf(stderr, "quorvalent-relay: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("quorvalent-relay: listening on port %u\n", unsigned{relay->port()});
+  std::fflush(stdout);
+  int signal = 0;
+  sigwait(&ending, &signal);
+  return 0;
+}

@@ -59,7 +59,8 @@ void adaptToStart(CommandLine& line) {
   line.closingScreen = true;
   // A player who comes back finds every earlier run kept beside the new one
   // (the folder just entered), and a start that fails says so in a box.
-  if (line.keepRunsIn.empty()) line.keepRunsIn = ".";
+  // (push_back: GCC 12 warns falsely of an overlap in assigning the literal.)
+  if (line.keepRunsIn.empty()) line.keepRunsIn.push_back('.');
   line.errorBox = true;
 }
 

@@ -154,15 +154,15 @@ def page_cpu(args):
         require_browser()
     except harness.Skip:
         return None
-    from web_bench import cpu_ticks, process_tree
+    from web_bench import cpu_ticks, process_tree, spent
     pair = Pair(args.tennis, os.path.join(args.work, "page"), 1, guest=False)
     browser = Browser(os.path.join(args.work, "page", "downloads"))
     try:
         def measure():
-            pids = process_tree(browser.chromium.pid)
-            before, start = cpu_ticks(pids)[0], time.monotonic()
+            before, start = cpu_ticks(process_tree(browser.chromium.pid)), time.monotonic()
             time.sleep(args.seconds)  # the measurement's length
-            return (cpu_ticks(pids)[0] - before) / os.sysconf("SC_CLK_TCK") / \
+            after = cpu_ticks(process_tree(browser.chromium.pid))
+            return spent(before, after)[0] / os.sysconf("SC_CLK_TCK") / \
                 (time.monotonic() - start) * 100
         browser.driver.get("about:blank")
         time.sleep(2)

@@ -117,7 +117,22 @@ bool placeUnderNewName(const std::string& from, const std::string& path, const s
       return false;
     }
     if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != EMLINK && errno != ENOSYS && errno != EOPNOTSUPP) {
+      error = reason(errno);
+      return false;
+    }
+    // No hard links either (FAT, some network file systems): the name is
+    // taken first as an empty file of our own, which the move then replaces.
+    const int placeholder = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (placeholder < 0) {
+      if (errno == EEXIST) continue;
+      error = reason(errno);
+      return false;
+    }
+    ::close(placeholder);
+    if (::rename(from.c_str(), kept.c_str()) == 0) return true;
     error = reason(errno);
+    ::unlink(kept.c_str());
     return false;
   }
   error = "every name up to -" + std::to_string(kNames) + " is taken";

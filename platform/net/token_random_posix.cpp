@@ -1,4 +1,8 @@
+// Emscripten's sys/random.h uses size_t without declaring it.
+#include <cstddef>
+// clang-format off
 #include <sys/random.h>
+// clang-format on
 
 #include "platform/net/token.h"
 

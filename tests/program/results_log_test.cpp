@@ -290,9 +290,13 @@ std::time_t lastLineTime() {
   return std::mktime(&when);
 }
 
-void setLastLine(const std::filesystem::path& file) {
+// False where the file system does not keep the time given (Node's, under
+// the WebAssembly build, reads it back as another).
+[[nodiscard]] bool setLastLine(const std::filesystem::path& file) {
   const struct timespec times[2] = {{lastLineTime(), 0}, {lastLineTime(), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat status {};
+  return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 && stat(file.c_str(), &status) == 0 &&
+         status.st_mtime == lastLineTime();
 }
 
 // Every file in dir but tennis.dat, by name, with its bytes.
@@ -322,7 +326,7 @@ TEST(KeptRunPath, NamesTheLastLinesTimeAndCountsOnInTheSameSecond) {
 
 TEST_F(ResultsLogTest, TheLastRunIsKeptBesideTheNewLog) {
   writeFile(path_, "first\r\n");
-  setLastLine(path_);
+  if (!setLastLine(path_)) GTEST_SKIP() << "file times are not kept here";
   ASSERT_TRUE(log_.createKeepingLastRun(path_, error_)) << error_;
   ASSERT_TRUE(log_.appendLine("second", error_)) << error_;
   log_.close();
@@ -344,7 +348,7 @@ TEST_F(ResultsLogTest, ANameTakenInTheSameSecondIsLeftAndTheNextIsUsed) {
   writeFile(dir_ / kKept, "older\r\n");
   writeFile(dir_ / "tennis-2026-12-20-155642-2.dat", "old\r\n");
   writeFile(path_, "last\r\n");
-  setLastLine(path_);
+  if (!setLastLine(path_)) GTEST_SKIP() << "file times are not kept here";
   ASSERT_TRUE(log_.createKeepingLastRun(path_, error_)) << error_;
   EXPECT_EQ(othersIn(dir_.path()),
             (std::map<std::string, std::string>{{kKept, "older\r\n"},
@@ -356,7 +360,7 @@ TEST_F(ResultsLogTest, ALinkedLogIsCopiedAndTheLinkStays) {
   const test_support::ScratchDir elsewhere("elsewhere");
   const std::filesystem::path target = elsewhere / "results.dat";
   writeFile(target, "linked\r\n");
-  setLastLine(target);
+  if (!setLastLine(target)) GTEST_SKIP() << "file times are not kept here";
   std::filesystem::create_symlink(target, path_);
   ASSERT_TRUE(log_.createKeepingLastRun(path_, error_)) << error_;
   ASSERT_TRUE(log_.appendLine("new", error_)) << error_;
@@ -385,7 +389,7 @@ TEST_F(ResultsLogTest, OnAFullDiskAPlainLogIsKeptAndALinkedOneIsLeftWhole) {
   const std::filesystem::path dir = dir_ / "small";
   const std::string path = (dir / "tennis.dat").string();
   writeFile(path, std::string(SmallFilesystem::kBytes, 'x'));  // the disk is full
-  setLastLine(path);
+  ASSERT_TRUE(setLastLine(path));
   // A rename needs no room.
   ASSERT_TRUE(log_.createKeepingLastRun(path, error_)) << error_;
   log_.close();

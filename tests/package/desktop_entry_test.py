@@ -7,7 +7,7 @@ only if it existed at login) still starts the game.
     desktop_entry_test.py BUILD_DIR
 
 Installed under a prefix with a space, a percent sign and a dollar sign,
-the Exec line is read back as a desktop would (the entry specification's
+the Exec line is read back as a desktop would (the desktop entry format's
 quoting), and run with the launcher's --version passed on.
 """
 

@@ -1,9 +1,9 @@
 #include "program/program_run.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "platform/base/program_exit.h"
+#include "program/results_log.h"
 
 namespace quorvalent {
 
@@ -19,16 +19,11 @@ int ProgramRun::run() {
   if (!keepRunsIn_.empty()) {
     // Entered before the log is made: tennis.dat, the kept runs and the
     // PrintScreen pictures all go there.
-    std::error_code error;
-    std::filesystem::create_directories(keepRunsIn_, error);
-    const char* what = "make";
-    if (!error) {
-      what = "change into";
-      std::filesystem::current_path(keepRunsIn_, error);
-    }
-    if (error) {
+    std::string error;
+    const char* what = "";
+    if (!enterFolder(keepRunsIn_, error, what)) {
       platform.reportError(std::string("cannot ") + what + " the folder \"" + keepRunsIn_ +
-                           "\" for the results: " + error.message());
+                           "\" for the results: " + error);
       return 1;
     }
   }

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -97,7 +96,7 @@ bool placeUnderNewName(const std::string& from, const std::string& path, const s
                        std::string& kept, std::string& error) {
   constexpr int kNames = 10000;
   for (int n = 1; n <= kNames; ++n) {
-    kept = keptRunPath(path, lastLine, n).string();
+    kept = keptRunPath(path, lastLine, n);
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
       return true;
@@ -143,8 +142,9 @@ bool placeUnderNewName(const std::string& from, const std::string& path, const s
 // kept there; false with the reason, leaving nothing behind.
 bool copyUnderNewName(int source, const std::string& path, const std::tm& lastLine,
                       std::string& kept, std::string& error) {
+  const std::size_t slash = path.rfind('/');
   std::string temporary =
-      (std::filesystem::path(path).parent_path() / ".tennis-keep-XXXXXX").string();
+      (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".tennis-keep-XXXXXX";
   Fd copy(::mkostemp(temporary.data(), O_CLOEXEC));
   if (copy.get() < 0) {
     error = reason(errno);
@@ -328,6 +328,27 @@ bool ResultsLog::close(std::string& error) {
 void ResultsLog::close() {
   std::string ignored;
   close(ignored);
+}
+
+bool enterFolder(const std::string& folder, std::string& error, const char*& what) {
+  what = "make";
+  // Each folder from the top down; one that is there already is fine.
+  for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string part = folder.substr(0, end);
+    struct stat status {};
+    if (::mkdir(part.c_str(), 0777) != 0 &&
+        (errno != EEXIST || ::stat(part.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+      error = std::strerror(errno == EEXIST ? ENOTDIR : errno);
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  what = "change into";
+  if (::chdir(folder.c_str()) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quorvalent

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,18 +47,25 @@ class ResultsLog {
 
 // The name an old log is kept under beside path: tennis.dat written last at
 // 15:56:42 on 20 December 2026 is tennis-2026-12-20-155642.dat, the second
-// of that second tennis-2026-12-20-155642-2.dat.
-inline std::filesystem::path keptRunPath(const std::filesystem::path& path, const std::tm& lastLine,
-                                         int n) {
+// of that second tennis-2026-12-20-155642-2.dat. (Plain text, not
+// std::filesystem: the page links this file and never keeps a run.)
+inline std::string keptRunPath(const std::string& path, const std::tm& lastLine, int n) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= start) dot = path.size();  // no extension, or ".name"
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "-%Y-%m-%d-%H%M%S", &lastLine);
-  std::string name = path.stem().string() + stamp;
+  std::string name = path.substr(0, dot) + stamp;
   if (n > 1) {
     name += '-';
     name += std::to_string(n);
   }
-  name += path.extension().string();
-  return path.parent_path() / name;
+  return name + path.substr(dot);
 }
+
+// Makes the folder (and those above it) where missing and enters it; false
+// with the system's reason and what failed ("make" or "change into").
+bool enterFolder(const std::string& folder, std::string& error, const char*& what);
 
 }  // namespace quorvalent

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "program/results_log.h"
@@ -77,7 +79,7 @@ bool moveUnderNewName(const std::string& path, const std::tm& lastLine, std::str
   constexpr int kNames = 10000;
   const std::wstring from = widened(path);
   for (int n = 1; n <= kNames; ++n) {
-    const std::wstring kept = widened(keptRunPath(path, lastLine, n).string());
+    const std::wstring kept = widened(keptRunPath(path, lastLine, n));
     // Without MOVEFILE_REPLACE_EXISTING a name another run took meanwhile is refused.
     if (MoveFileExW(from.c_str(), kept.c_str(), 0)) return true;
     const DWORD code = GetLastError();
@@ -197,6 +199,18 @@ bool ResultsLog::close(std::string& error) {
 void ResultsLog::close() {
   std::string ignored;
   close(ignored);
+}
+
+bool enterFolder(const std::string& folder, std::string& error, const char*& what) {
+  std::error_code failure;
+  what = "make";
+  std::filesystem::create_directories(std::filesystem::path(folder), failure);
+  if (!failure) {
+    what = "change into";
+    std::filesystem::current_path(std::filesystem::path(folder), failure);
+  }
+  if (failure) error = failure.message();
+  return !failure;
 }
 
 }  // namespace quorvalent

@@ -322,6 +322,9 @@ TEST(KeptRunPath, NamesTheLastLinesTimeAndCountsOnInTheSameSecond) {
   when.tm_sec = 42;
   EXPECT_EQ(keptRunPath("tennis.dat", when, 1), "tennis-2026-12-20-155642.dat");
   EXPECT_EQ(keptRunPath("dir/tennis.dat", when, 3), "dir/tennis-2026-12-20-155642-3.dat");
+  // A dot in a folder's name is no extension; a leading dot neither.
+  EXPECT_EQ(keptRunPath("runs.d/tennis", when, 1), "runs.d/tennis-2026-12-20-155642");
+  EXPECT_EQ(keptRunPath(".tennis", when, 2), ".tennis-2026-12-20-155642-2");
 }
 
 TEST_F(ResultsLogTest, TheLastRunIsKeptBesideTheNewLog) {

@@ -30,8 +30,10 @@ try:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.common.exceptions import WebDriverException
 except ImportError:
     webdriver = ActionChains = By = Keys = None
+    WebDriverException = Exception
 
 
 # The game's canvas as RGB bytes, base64.
@@ -248,8 +250,15 @@ class WebKitBrowser:
             options.binary_location = MINIBROWSER
             options.add_argument("--automation")
             os.environ["DISPLAY"] = self.xserver.display
-            self.driver = webdriver.WebKitGTK(executable_path=shutil.which("WebKitWebDriver"),
-                                              options=options)
+            try:
+                self.driver = webdriver.WebKitGTK(
+                    executable_path=shutil.which("WebKitWebDriver"), options=options)
+            except WebDriverException as error:
+                # The driver itself never answered (seen in a minimal chroot):
+                # this machine cannot run WebKit, which is not the page's fault.
+                if "Can not connect to the Service" not in str(error):
+                    raise
+                raise Skip(f"WebKitWebDriver did not start here: {str(error).strip()}") from error
         except BaseException:
             self.close()
             raise

@@ -121,6 +121,20 @@ def page_test_main(name, run, replay=True, needs="index.html"):
     main(name, body)
 
 
+def viewports_test_main(name, viewports, play):
+    """page_test_main for a test that plays each of viewports in turn,
+    play(args, site, viewport), against one Site."""
+    def run(args):
+        site = Site(os.path.abspath(args.site))
+        try:
+            for viewport in viewports:
+                play(args, site, viewport)
+        finally:
+            site.close()
+
+    page_test_main(name, run)
+
+
 class Site:
     """Serves the page's folder on a port of 127.0.0.1 (a free one unless
     given), noting each request."""

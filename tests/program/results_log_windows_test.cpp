@@ -33,20 +33,31 @@ TEST(ResultsLogWindows, LinesGoInAsTheyAreWrittenAndAnOldLogIsEmptied) {
   EXPECT_TRUE(log.close(error)) << error;
 }
 
+// A second game, keeping the last run or not, is refused while the first
+// plays: nothing kept, nothing emptied, and it may start once the first ends.
 TEST(ResultsLogWindows, ASecondGameIsRefusedAndTheFirstKeepsEveryLine) {
-  test_support::ScratchDir dir("log");
-  const std::string path = (dir / "tennis.dat").string();
-  ResultsLog first;
-  ResultsLog second;
-  std::string error;
-  ASSERT_TRUE(first.create(path, error)) << error;
-  ASSERT_TRUE(first.appendLine("one", error)) << error;
-  EXPECT_FALSE(second.create(path, error));
-  EXPECT_EQ(error, "it is in use by another game running in this directory");
-  ASSERT_TRUE(first.appendLine("two", error)) << error;
-  first.close();
-  EXPECT_EQ(readFile(path), "one\r\ntwo\r\n");
-  EXPECT_TRUE(second.create(path, error)) << error;
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "keeping the last run" : "not keeping it");
+    test_support::ScratchDir dir("log");
+    const std::string path = (dir / "tennis.dat").string();
+    ResultsLog first;
+    ResultsLog second;
+    std::string error;
+    const auto start = [&](ResultsLog& log) {
+      return keep ? log.createKeepingLastRun(path, error) : log.create(path, error);
+    };
+    ASSERT_TRUE(first.create(path, error)) << error;
+    ASSERT_TRUE(first.appendLine("one", error)) << error;
+    EXPECT_FALSE(start(second));
+    EXPECT_EQ(error, "it is in use by another game running in this directory");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+    ASSERT_TRUE(first.appendLine("two", error)) << error;
+    first.close();
+    EXPECT_EQ(readFile(path), "one\r\ntwo\r\n");
+    if (!keep) {
+      EXPECT_TRUE(second.create(path, error)) << error;
+    }
+  }
 }
 
 // The last run is moved aside before the new log is made: kept once, under
@@ -83,22 +94,6 @@ TEST(ResultsLogWindows, TheLastRunIsKeptUnderAFreeName) {
   const std::string second = kept[0].substr(0, kept[0].size() - 4) + "-2.dat";
   EXPECT_EQ(readFile(kept[0]), "last\r\n");
   EXPECT_EQ(readFile(second), "again\r\n");
-}
-
-TEST(ResultsLogWindows, ALogInUseIsNeitherKeptNorEmptied) {
-  test_support::ScratchDir dir("log");
-  const std::string path = (dir / "tennis.dat").string();
-  ResultsLog first;
-  ResultsLog second;
-  std::string error;
-  ASSERT_TRUE(first.create(path, error)) << error;
-  ASSERT_TRUE(first.appendLine("one", error)) << error;
-  EXPECT_FALSE(second.createKeepingLastRun(path, error));
-  EXPECT_EQ(error, "it is in use by another game running in this directory");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
-  ASSERT_TRUE(first.appendLine("two", error)) << error;
-  first.close();
-  EXPECT_EQ(readFile(path), "one\r\ntwo\r\n");
 }
 
 // Each fails with a reason, and the run stops before any screen.

@@ -22,7 +22,7 @@ import os
 import time
 
 from harness import log
-from harness.browser import Browser, Site, page_test_main
+from harness.browser import Browser, viewports_test_main
 from harness.replay import frame_between
 from run_pads import PADS, RIGHT, PadCase
 from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, NAME1, NAME2, PROMPT1_MS,
@@ -207,15 +207,7 @@ def play(args, site, viewport):
 
 
 def main():
-    def run(args):
-        site = Site(os.path.abspath(args.site))
-        try:
-            for viewport in VIEWPORTS:
-                play(args, site, viewport)
-        finally:
-            site.close()
-
-    page_test_main("web_holds", run)
+    viewports_test_main("web_holds", VIEWPORTS, play)
 
 
 if __name__ == "__main__":

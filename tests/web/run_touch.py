@@ -17,7 +17,7 @@ import os
 import time
 
 from harness import Failure, log, wait_for
-from harness.browser import Browser, PageCase, Site, page_test_main
+from harness.browser import Browser, PageCase, viewports_test_main
 from harness.images import read_png
 from harness.replay import frame_at, frame_between
 from harness.tennis import RACKET_LIFT, serving_side
@@ -498,15 +498,7 @@ def play_viewport(args, site, viewport):
 
 
 def main():
-    def run(args):
-        site = Site(os.path.abspath(args.site))
-        try:
-            for viewport in VIEWPORTS:
-                play_viewport(args, site, viewport)
-        finally:
-            site.close()
-
-    page_test_main("web_touch", run)
+    viewports_test_main("web_touch", VIEWPORTS, play_viewport)
 
 
 if __name__ == "__main__":

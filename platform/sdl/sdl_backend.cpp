@@ -127,8 +127,9 @@ class SdlBackendImpl final : public SdlBackend {
  private:
   // Waits up to timeout_ms (kForever: no limit) for an event, handles all
   // that are queued, holds while paused and shows the screen.
-  void service(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
-  void handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
+  // Both say whether any event came.
+  bool service(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
+  bool handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
   // One wait of up to timeout_ms; false when it ended without an event.
   bool waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
   void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
@@ -293,9 +294,10 @@ void SdlBackendImpl::takeOutsideKeys(OutsideKeys* keys) {
 
 void SdlBackendImpl::idle(const FrameBuffer& fb, InputSink& sink) {
   // The caller spins on empty polls: sleep until the next event of any kind.
+  // An event already waiting is that next event, even one that brings no
+  // key (a guest's line closing): blocking after it would miss it.
   const uint64_t before = gate_.delivered();
-  service(0, fb, sink);
-  if (gate_.delivered() == before) service(kForever, fb, sink);
+  if (!service(0, fb, sink) && gate_.delivered() == before) service(kForever, fb, sink);
 }
 
 void SdlBackendImpl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
@@ -360,13 +362,14 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
   }
 }
 
-void SdlBackendImpl::service(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-  handleEvents(timeout_ms, fb, sink);
+bool SdlBackendImpl::service(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+  bool woke = handleEvents(timeout_ms, fb, sink);
   while (gate_.paused() && !screenGone(sink)) {
     screen_.present(fb);
-    handleEvents(kForever, fb, sink);
+    woke = handleEvents(kForever, fb, sink) || woke;
   }
   if (!screenGone(sink)) screen_.present(fb);
+  return woke;
 }
 
 bool SdlBackendImpl::screenGone(InputSink& sink) {
@@ -382,8 +385,9 @@ bool SdlBackendImpl::screenGone(InputSink& sink) {
   return true;
 }
 
-void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+bool SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
   if (signals_.take()) stopRequested(sink);
+  bool anyEvent = false;
   pads_.read();
   const uint64_t before = gate_.delivered();
   const int64_t end_us = nowUs() + int64_t{timeout_ms} * 1000;
@@ -392,6 +396,7 @@ void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
     const int own_ms = ownDeadlineMs();
     const bool ownFirst = own_ms >= 0 && (timeout_ms == kForever || own_ms < timeout_ms);
     const bool woke = waitOnce(ownFirst ? own_ms : timeout_ms, fb, sink);
+    anyEvent = anyEvent || woke;
     if (outside_ != nullptr) outside_->deliver(gate_, sink);
     speaker_.closeIfQuiet();
     pads_.service(clockMs(), gate_, sink);
@@ -409,6 +414,7 @@ void SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
     }
   }
   if (signals_.take()) stopRequested(sink);
+  return anyEvent;
 }
 
 int SdlBackendImpl::ownDeadlineMs() {

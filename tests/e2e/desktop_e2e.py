@@ -28,8 +28,6 @@ settings-trouble: a settings file that is not the game's, and one that
   cannot be written: one line each on standard error, and the game plays.
 """
 
-import argparse
-import json
 import os
 import subprocess
 import sys
@@ -39,18 +37,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 import run_e2e  # noqa: E402
-from harness import Failure, log  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
 from harness.console import text_screen  # noqa: E402
 from harness.images import PALETTE, read_png  # noqa: E402
-from harness.tennis import NAME1, NAME2, SERVE_KEY  # noqa: E402
-from harness import wait_for  # noqa: E402
+from harness.play import check_tone, start_wall_game, two_player_game_to_menu  # noqa: E402
 from harness.replay import frame_between  # noqa: E402
 from harness.sound import AudioFile  # noqa: E402
-from harness.tennis import TitleScript  # noqa: E402
+from harness.tennis import NAME1, NAME2, TitleScript  # noqa: E402
 from harness.x11 import (STRIP_CHOICES_COLUMN, STRIP_FULLSCREEN_ROW, STRIP_HIDE_ROW,  # noqa: E402
                          STRIP_PACE_ROW, STRIP_SCALE_ROW, STRIP_SOUND_ROW, WINDOW_1X, Game,
                          XServer, enter_names, picture_rect)
-from run_e2e import Case, check_tone, new_audio  # noqa: E402
+from run_e2e import Case, new_audio  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CREDITS = ["Quorvalent Tennis", "Thanks for playing!"]
@@ -85,7 +82,7 @@ def case_closing_screen(args):
         game = Game(args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
                             args=["--closing-screen", "--speed", str(SPEED)])
         try:
-            line, winner = run_e2e.two_player_game_to_menu(case, game, audio)
+            line, winner = two_player_game_to_menu(game, audio, case.rules)
             game.key("ctrl+q")
             lines = ["В последней игре победил " + winner] + CREDITS
             case.wait_screen(game, text_screen(lines), "closing screen", 20)
@@ -127,43 +124,16 @@ def case_closing_screen(args):
 # --- the pace -----------------------------------------------------------------
 
 
-def serve_replays(case):
-    """For each side that can serve: the virtual time from the serve's beep to
-    the point tone in the replay of the same serve, and the delays between."""
-    def calls(name, script, seed):
-        out, _ = case.replay(name, script, seed)
-        with open(os.path.join(out, "trace.jsonl"), encoding="utf-8") as f:
-            return [json.loads(line) for line in f]
-
-    start = f'0 Space\n0 Enter\n0 "{NAME1}" Enter\n0 "{NAME2}" Enter\n0 "2"\n'
-    found = {}
-    for seed in range(1, 40):
-        draw = [c["value"] for c in calls(f"draw-{seed}", start + "1000 Esc\n2000 Ctrl+Q\n", seed)
-                if c.get("call") == "randomBelow" and c["n"] == 2]
-        side = "top" if draw == [0] else "bottom"
-        if side in found:
-            continue
-        hit = SERVE_KEY[side]
-        trace = calls(f"serve-{side}", start + f"1000 {hit}\n60000 Esc\n61000 Ctrl+Q\n", seed)
-        tones = [c for c in trace if c.get("call") == "tone"]
-        beep, point = tones[0], next(c for c in tones if c["hz"] == 5000)
-        delays = [c for c in trace if c.get("call") == "delayMs" and beep["t"] <= c["t"] < point["t"]]
-        found[side] = (point["t"] - beep["t"], len(delays))
-        if len(found) == 2:
-            return found
-    raise Failure("the serve's draw came out the same way for 39 seeds")
-
-
 def case_speed(args):
     case = Case(args)
-    serves = serve_replays(case)
+    rules = case.rules
     audio = new_audio(case)
     with XServer() as x:
         game = Game(args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
                             args=["--speed", str(SPEED)])
         audio.watch_process(game.proc.pid)
         try:
-            line, winner = run_e2e.two_player_game_to_menu(case, game, audio)
+            line, winner = two_player_game_to_menu(game, audio, case.rules)
             game.key("ctrl+q")
             status = game.wait_exit(10)
         finally:
@@ -182,16 +152,18 @@ def case_speed(args):
     beep, point = tones
     # As loose as the window tests allow the point tone at speed 1: a loaded
     # machine makes a wait late by the same few tens of milliseconds at any speed.
-    check_tone(case, audio.on_wall_clock(point), 5000, 1000 // SPEED, 50, "the point tone")
-    check_tone(case, audio.on_wall_clock(beep), 100, 100 // SPEED, 20, "the serve's beep")
+    check_tone(case, audio.on_wall_clock(point), rules.point_tone, 50, "the point tone",
+               speed=SPEED)
+    check_tone(case, audio.on_wall_clock(beep), rules.hit_tone, 20, "the serve's beep",
+               speed=SPEED)
     # From the beep to the point tone: the replay's virtual time, at 1/4 of it.
     side = "bottom" if winner == NAME1 else "top"
-    virtual_ms, delays = serves[side]
+    virtual_ms, delays = rules.serves[side].to_point_ms, rules.serves[side].delays
     beep_after, beep_by = audio.written_between(beep.start_s)
     point_after, point_by = audio.written_between(point.start_s)
     shortest, longest = (point_after - beep_by) * 1000, (point_by - beep_after) * 1000
     expected = virtual_ms / SPEED
-    frame_ms = (shortest + longest) / 2 / (virtual_ms / 500)
+    frame_ms = (shortest + longest) / 2 / (virtual_ms / rules.frame_ms)
     log(f"beep to point tone: {shortest:.0f} to {longest:.0f} ms over {delays} delays, "
         f"expected {expected:.0f} ms; {frame_ms:.1f} ms a frame")
     # Never early. Late by what each frame's drawing and presenting add to its
@@ -354,7 +326,7 @@ def serve(game, audio, beep=True):
     """A wall game's serve, returned at once with the hit's beep (100 ms at
     speed 1), and Escape back to the menu. Without a beep to wait for, the
     ball's next two frames: a beep would have sounded before them."""
-    run_e2e.start_wall_game(game)
+    start_wall_game(game)
     before = game.screenshot()
     game.key("Return")
     if beep:
@@ -405,14 +377,15 @@ def case_pace_kept(args):
     case = Case(args)
     with XServer() as x:
         beep, game = serve_beep(case, x, 1, pick_speed=SPEED)
-        check_tone(case, beep, 100, 100 // SPEED, 20, "the beep after picking the pace")
+        hit = case.rules.hit_tone
+        check_tone(case, beep, hit, 20, "the beep after picking the pace", speed=SPEED)
         path = settings_file(game)
         kept = read_text(path)
         case.check(f"speed={SPEED}\n" in kept, f"the settings file holds {kept!r}")
         beep, _ = serve_beep(case, x, 2)
-        check_tone(case, beep, 100, 100 // SPEED, 20, "the beep at the next start")
+        check_tone(case, beep, hit, 20, "the beep at the next start", speed=SPEED)
         beep, game = serve_beep(case, x, 3, args=["--speed", "1"])
-        check_tone(case, beep, 100, 100, 20, "the beep with --speed 1 over the file's pace")
+        check_tone(case, beep, hit, 20, "the beep with --speed 1 over the file's pace")
         case.check(read_text(path) == kept, "--speed changed the settings file")
         case.check("settings" not in game.stderr(), f"stderr: {game.stderr()!r}")
     case.finish()
@@ -565,21 +538,7 @@ CASES = {"closing-screen": case_closing_screen, "speed": case_speed, "window": c
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--tennis", required=True)
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    args.tennis, args.replay = os.path.abspath(args.tennis), os.path.abspath(args.replay)
-    args.record = None
-
-    def body():
-        harness.require_tools(*harness.x11.TOOLS, "xprop")
-        CASES[args.case](args)
-
-    harness.main(args.case, body)
+    harness.cases_main(CASES, __doc__, ("tennis", "replay"), tools=(*harness.x11.TOOLS, "xprop"))
 
 
 if __name__ == "__main__":

@@ -110,8 +110,8 @@ def replayed_screens(case):
     screens as enter_names takes them, the menu, each game's first frame, the
     two-player one for each serving side) and its closing lines."""
     _, frames = case.replay("to-training", REPLAY_TO_TRAINING)
-    two_player = serve_replays(case.replays, "to-two-player-game", REPLAY_TO_TWO_PLAYER_GAME,
-                               TWO_PLAYER_FIRST_FRAME_MS)
+    two_player = serve_replays(case.replays, case.rules, "to-two-player-game",
+                               REPLAY_TO_TWO_PLAYER_GAME, TWO_PLAYER_FIRST_FRAME_MS)
     credits_dir, _ = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
     return {
         "titles": {

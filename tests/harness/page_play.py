@@ -277,4 +277,4 @@ def first_frames(case):
     """The replay of the title screens, "2" and Escape for each side with its
     pinned seed: {side: tennis.ServeReplay}, its first frame the game's first."""
     script = case.title_script + f'{GAME_MS} "2"\n{GAME_MS + 2000} Esc\n{GAME_MS + 3000} Ctrl+Q\n'
-    return serve_replays(case.replays, "seed", script, GAME_MS)
+    return serve_replays(case.replays, case.rules, "seed", script, GAME_MS)

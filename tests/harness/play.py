@@ -19,7 +19,7 @@ def start_wall_game(game):
 def return_serve(game, rules):
     """In a wall game: Enter, and the ball on its way up from the racket."""
     game.key("Return")
-    wait_for(lambda: ball_in_flight(game.screenshot()), 6 * rules.frame_s + 20,
+    wait_for(lambda: ball_in_flight(game.screenshot(), rules), 6 * rules.frame_s + 20,
              "the returned ball on its way up")
     log("the ball was returned")
 
@@ -35,7 +35,7 @@ def serve_to_point(game, audio, rules, first_frames=None, work=None):
         shot = game.screenshot()
         if first_frames:
             return next((s for s, f in first_frames.items() if f.rgb == shot.rgb), None)
-        return serving_side(shot)
+        return serving_side(shot, rules)
 
     try:
         side = wait_for(serve_side, 20, "the two-player court with the ball at a serve position",

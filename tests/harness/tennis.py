@@ -51,7 +51,8 @@ class Rules:
     them: a frame's hold (frame_ms), the hit's and the point's tones
     (hit_tone, point_tone), a racket's lift (a key's step up or down) and
     sideways step (a frame's), how high the bottom racket and how low the top
-    one may go (racket1_highest_y, racket2_lowest_y), and a Serve for each
+    one may go (racket1_highest_y, racket2_lowest_y), where the ball waits
+    for each side's serve (serve_spots, (x, y) by side) and a Serve for each
     side (serves)."""
 
     def __init__(self, **numbers):
@@ -86,7 +87,7 @@ def read_rules(replays):
     """Rules from a replay of RULES_SCRIPT served by each side with its pinned
     seed (replays: a harness.replay.Replays). Fails, naming the seed, where a
     pinned seed no longer makes its side serve."""
-    serves = {}
+    serves, spots = {}, {}
     for side, seed in SERVE_SEEDS.items():
         trace = replays.trace(f"rules-{side}", RULES_SCRIPT.replace("SERVE", SERVE_KEY[side]),
                               seed)
@@ -101,6 +102,7 @@ def read_rules(replays):
                           f"{tones} before the point, not the hit's beep and the point tone")
         (beep_ms, hit_tone), (point_ms, point_tone) = tones
         delays = [c for c in trace if c["call"] == "delayMs"]
+        spots[side] = (delays[0]["state"]["ballX"], delays[0]["state"]["ballY"])
         serves[side] = Serve(side, seed, point_ms - beep_ms,
                              sum(1 for c in delays if beep_ms <= c["t"] < point_ms))
 
@@ -115,7 +117,7 @@ def read_rules(replays):
                  state_by(AFTER_POINT_MS + 999)["racket1Y"],
                  step=state_by(AFTER_POINT_MS + 1999)["racket1DX"],
                  racket1_highest_y=last["racket1Y"], racket2_lowest_y=last["racket2Y"],
-                 serves=serves)
+                 serve_spots=spots, serves=serves)
 
 
 # A side's replay of a two-player game: its pinned seed, the game's first
@@ -123,17 +125,17 @@ def read_rules(replays):
 ServeReplay = namedtuple("ServeReplay", "seed first frames out")
 
 
-def serve_replays(replays, name, script, first_frame_ms):
+def serve_replays(replays, rules, name, script, first_frame_ms):
     """Replays script once for each side with the side's pinned seed, SERVE
     in it (if anywhere) as that side's hit key: {side: ServeReplay}. The
     two-player game's first frame, at first_frame_ms, must show that side's
-    serve."""
+    serve (by the serve spots of rules)."""
     found = {}
     for side, seed in SERVE_SEEDS.items():
         out, frames = replays.script(f"{name}-{side}", script.replace("SERVE", SERVE_KEY[side]),
                                      seed)
         first = frame_at(frames, first_frame_ms, "the two-player game's first frame")
-        shown = serving_side(first)
+        shown = serving_side(first, rules)
         if shown != side:
             raise Failure(f"pinned seed {seed} (SERVE_SEEDS): the two-player game's first frame "
                           f"at {first_frame_ms} ms in replay-{name}-{side} shows "
@@ -147,20 +149,24 @@ def looks_like_menu(image):
     return image.pixel(200, 200) == LIGHT_BLUE and image.pixel(300, 205) == GREEN
 
 
-def serving_side(image):
+def serving_side(image, rules):
     """In a two-player game's first frame: "top" or "bottom", the side whose
-    racket holds the ball; None when the picture is no such frame."""
+    racket holds the ball at its serve spot (rules.serve_spots); None when
+    the picture is no such frame."""
     if image.pixel(200, 100) != GREEN:
         return None
-    top, bottom = image.pixel(325, 40) == WHITE, image.pixel(325, 440) == WHITE
+    top, bottom = (image.pixel(*rules.serve_spots[side]) == WHITE for side in ("top", "bottom"))
     if top == bottom:
         return None
     return "top" if top else "bottom"
 
 
-def ball_in_flight(image):
-    """A returned ball on its way up from the bottom racket."""
-    return any(image.pixel(325, y) == WHITE for y in range(300, 430))
+def ball_in_flight(image, rules):
+    """A returned ball on its way up from the bottom racket, straight above
+    its serve spot: past the racket, not yet at the net."""
+    x, y = rules.serve_spots["bottom"]
+    middle = (rules.serve_spots["top"][1] + y) // 2
+    return any(image.pixel(x, above) == WHITE for above in range(middle + 60, y - 10))
 
 
 class TitleScript:

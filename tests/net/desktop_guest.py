@@ -97,7 +97,7 @@ class DelayingProxy:
 def body(args):
     case = harness.Case(args.work)
     replays = harness.replay.Replays(args.replay, case.work)
-    point_hz = read_rules(replays).point_tone.hz
+    rules = read_rules(replays)
     host_dir, guest_dir = case.path("host", "run"), case.path("guest", "run")
     os.makedirs(host_dir)
     os.makedirs(guest_dir)
@@ -140,7 +140,7 @@ def body(args):
             wait_for(lambda: looks_like_menu(host.screenshot()), 30, "the menu after the guest's name")
             log("the guest's name, typed in its window, took the host to the menu")
             host.key("2")
-            side = wait_for(lambda: serving_side(host.screenshot()), 30, "a serve position")
+            side = wait_for(lambda: serving_side(host.screenshot(), rules), 30, "a serve position")
             log(f"the {side} player serves")
             tones_before = len(audio.update())
             if side == "top":
@@ -149,7 +149,7 @@ def body(args):
             else:
                 host.key("Return")
                 guest.type_text("ss")
-            wait_for(lambda: any(t.freq_hz > point_hz * 0.8
+            wait_for(lambda: any(t.freq_hz > rules.point_tone.hz * 0.8
                                  for t in audio.update()[tones_before:]),
                      60, "the point's tone", interval_s=0.25)
             host.key("Escape")

@@ -114,7 +114,8 @@ def replayed_screens(case):
     """The replay's pictures of the screens the run passes, the game as
     played for each serving side (tennis.ServeReplay), and the console after
     Ctrl+Break."""
-    sides = serve_replays(case.replays, "as-played", REPLAY_SCRIPT, TWO_PLAYER_FIRST_FRAME_MS)
+    sides = serve_replays(case.replays, case.rules, "as-played", REPLAY_SCRIPT,
+                          TWO_PLAYER_FIRST_FRAME_MS)
     frames = sides["top"].frames
     titles = [(frame_between(frames, *TITLES.logo_ms, "the logo"), "logo"),
               (frame_between(frames, *TITLES.welcome_ms, "the welcome screen"),

@@ -28,8 +28,6 @@ settings-trouble: a settings file that is not the game's, and one that
   cannot be written: one line each on standard error, and the game plays.
 """
 
-import argparse
-import json
 import os
 import subprocess
 import sys
@@ -39,18 +37,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 import run_e2e  # noqa: E402
-from harness import Failure, log  # noqa: E402
+from harness import Failure, log, wait_for  # noqa: E402
 from harness.console import text_screen  # noqa: E402
 from harness.images import PALETTE, read_png  # noqa: E402
-from harness.tennis import NAME1, NAME2, SERVE_KEY  # noqa: E402
-from harness import wait_for  # noqa: E402
+from harness.play import check_tone, start_wall_game, two_player_game_to_menu  # noqa: E402
 from harness.replay import frame_between  # noqa: E402
 from harness.sound import AudioFile  # noqa: E402
-from harness.tennis import TitleScript  # noqa: E402
+from harness.tennis import NAME1, NAME2, TitleScript  # noqa: E402
 from harness.x11 import (STRIP_CHOICES_COLUMN, STRIP_FULLSCREEN_ROW, STRIP_HIDE_ROW,  # noqa: E402
                          STRIP_PACE_ROW, STRIP_SCALE_ROW, STRIP_SOUND_ROW, WINDOW_1X, Game,
                          XServer, enter_names, picture_rect)
-from run_e2e import Case, check_tone, new_audio  # noqa: E402
+from run_e2e import Case, new_audio  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CREDITS = ["Quorvalent Tennis", "Thanks for playing!"]
@@ -65,105 +62,88 @@ def names_then_quit(game):
     game.key("ctrl+q")
 
 
+def quit_without_the_option(case, x):
+    """Without --closing-screen the lines go to standard output, and the
+    game ends at once after Ctrl+Q."""
+    expected_out = "".join(line + "\r\n" for line in CREDITS).encode()
+    game = run_e2e.run_game(case, x)
+    try:
+        names_then_quit(game)
+        status = game.wait_exit(10)
+    finally:
+        game.stop()
+    case.check(status == 0, f"without the option: exit status {status}, expected 0")
+    case.check(game.stdout() == expected_out,
+               f"without the option: console {game.stdout()!r}, expected {expected_out!r}")
+
+
+def quit_to_the_closing_screen(case, x):
+    """With it, after a point: the winner's line and the credits stay on the
+    text screen until a key; status 0, the same lines on standard output."""
+    audio = new_audio(case)
+    game = Game(case.args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
+                args=["--closing-screen", "--speed", str(SPEED)])
+    try:
+        line, winner = two_player_game_to_menu(game, audio, case.rules)
+        game.key("ctrl+q")
+        lines = ["В последней игре победил " + winner] + CREDITS
+        case.wait_screen(game, text_screen(lines), "closing screen", 20)
+        case.save("closing-screen", game.screenshot())
+        case.check(game.alive(), "the game ended before the closing screen was dismissed")
+        game.key("space")
+        status = game.wait_exit(10)
+    finally:
+        game.stop()
+    case.check(status == 0, f"closing screen left with a key: exit status {status}, "
+                            f"expected 0; stderr: {game.stderr().strip()[-600:]!r}")
+    expected = "".join(line + "\r\n" for line in lines).encode()
+    case.check(game.stdout() == expected,
+               f"with the option: console {game.stdout()!r}, expected {expected!r}")
+    log_bytes = harness.read_bytes(os.path.join(case.rundir, "tennis.dat"))
+    case.check(log_bytes == line.encode("cp866") + b"\r\n",
+               f"tennis.dat holds {log_bytes!r}, expected {line!r}")
+
+
+def dismiss_the_closing_screen(case, x, how):
+    """A click, or the window's close button, dismisses it as well."""
+    game = Game(case.args.tennis, case.rundir, xserver=x, args=["--closing-screen"])
+    try:
+        names_then_quit(game)
+        case.wait_screen(game, text_screen(CREDITS), f"closing screen ({how})", 20)
+        if how == "click":
+            window = game.wait_window()
+            game.xdotool("mousemove", "--window", str(window), "320", "240", "click", "1")
+        else:
+            game.close_window()
+        status = game.wait_exit(10)
+    finally:
+        game.stop()
+    case.check(status == 0, f"closing screen left with a {how}: exit status {status}, "
+                            f"expected 0")
+
+
 def case_closing_screen(args):
     case = Case(args)
-    expected_out = "".join(line + "\r\n" for line in CREDITS).encode()
     with XServer() as x:
-        # Without the option: the lines go to standard output, the game ends at once.
-        game = run_e2e.run_game(case, x)
-        try:
-            names_then_quit(game)
-            status = game.wait_exit(10)
-        finally:
-            game.stop()
-        case.check(status == 0, f"without the option: exit status {status}, expected 0")
-        case.check(game.stdout() == expected_out,
-                   f"without the option: console {game.stdout()!r}, expected {expected_out!r}")
-
-        # With it, after a point: the winner's line and the credits stay, until a key.
-        audio = new_audio(case)
-        game = Game(args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
-                            args=["--closing-screen", "--speed", str(SPEED)])
-        try:
-            line, winner = run_e2e.two_player_game_to_menu(case, game, audio)
-            game.key("ctrl+q")
-            lines = ["В последней игре победил " + winner] + CREDITS
-            case.wait_screen(game, text_screen(lines), "closing screen", 20)
-            case.save("closing-screen", game.screenshot())
-            case.check(game.alive(), "the game ended before the closing screen was dismissed")
-            game.key("space")
-            status = game.wait_exit(10)
-        finally:
-            game.stop()
-        case.check(status == 0, f"closing screen left with a key: exit status {status}, "
-                                f"expected 0; stderr: {game.stderr().strip()[-600:]!r}")
-        expected = "".join(line + "\r\n" for line in lines).encode()
-        case.check(game.stdout() == expected,
-                   f"with the option: console {game.stdout()!r}, expected {expected!r}")
-        with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
-            log_bytes = f.read()
-        case.check(log_bytes == line.encode("cp866") + b"\r\n",
-                   f"tennis.dat holds {log_bytes!r}, expected {line!r}")
-
-        # A click, and the window's close button, dismiss it as well.
+        quit_without_the_option(case, x)
+        quit_to_the_closing_screen(case, x)
         for how in ("click", "close"):
-            game = Game(args.tennis, case.rundir, xserver=x, args=["--closing-screen"])
-            try:
-                names_then_quit(game)
-                case.wait_screen(game, text_screen(CREDITS), f"closing screen ({how})", 20)
-                if how == "click":
-                    window = game.wait_window()
-                    game.xdotool("mousemove", "--window", str(window), "320", "240", "click", "1")
-                else:
-                    game.close_window()
-                status = game.wait_exit(10)
-            finally:
-                game.stop()
-            case.check(status == 0, f"closing screen left with a {how}: exit status {status}, "
-                                    f"expected 0")
+            dismiss_the_closing_screen(case, x, how)
     case.finish()
 
 
 # --- the pace -----------------------------------------------------------------
 
 
-def serve_replays(case):
-    """For each side that can serve: the virtual time from the serve's beep to
-    the point tone in the replay of the same serve, and the delays between."""
-    def calls(name, script, seed):
-        out, _ = case.replay(name, script, seed)
-        with open(os.path.join(out, "trace.jsonl"), encoding="utf-8") as f:
-            return [json.loads(line) for line in f]
-
-    start = f'0 Space\n0 Enter\n0 "{NAME1}" Enter\n0 "{NAME2}" Enter\n0 "2"\n'
-    found = {}
-    for seed in range(1, 40):
-        draw = [c["value"] for c in calls(f"draw-{seed}", start + "1000 Esc\n2000 Ctrl+Q\n", seed)
-                if c.get("call") == "randomBelow" and c["n"] == 2]
-        side = "top" if draw == [0] else "bottom"
-        if side in found:
-            continue
-        hit = SERVE_KEY[side]
-        trace = calls(f"serve-{side}", start + f"1000 {hit}\n60000 Esc\n61000 Ctrl+Q\n", seed)
-        tones = [c for c in trace if c.get("call") == "tone"]
-        beep, point = tones[0], next(c for c in tones if c["hz"] == 5000)
-        delays = [c for c in trace if c.get("call") == "delayMs" and beep["t"] <= c["t"] < point["t"]]
-        found[side] = (point["t"] - beep["t"], len(delays))
-        if len(found) == 2:
-            return found
-    raise Failure("the serve's draw came out the same way for 39 seeds")
-
-
-def case_speed(args):
-    case = Case(args)
-    serves = serve_replays(case)
-    audio = new_audio(case)
+def point_at_speed(case, audio):
+    """Names, a two-player point and Ctrl+Q at --speed SPEED: the log line,
+    the winner, the exit status and the tones heard."""
     with XServer() as x:
-        game = Game(args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
-                            args=["--speed", str(SPEED)])
+        game = Game(case.args.tennis, case.rundir, xserver=x, audio_file=case.audio_path,
+                    args=["--speed", str(SPEED)])
         audio.watch_process(game.proc.pid)
         try:
-            line, winner = run_e2e.two_player_game_to_menu(case, game, audio)
+            line, winner = two_player_game_to_menu(game, audio, case.rules)
             game.key("ctrl+q")
             status = game.wait_exit(10)
         finally:
@@ -172,26 +152,19 @@ def case_speed(args):
     audio.stop_watching()
     tones = audio.finder.finish()
     log(f"speaker: {[audio.on_wall_clock(t) for t in tones]}")
-    case.check(status == 0, f"exit status {status}, expected 0")
-    with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
-        log_bytes = f.read()
-    case.check(log_bytes == line.encode("cp866") + b"\r\n",
-               f"tennis.dat holds {log_bytes!r}, expected {line!r}: the rules are the same")
-    if len(tones) != 2:
-        raise Failure(f"the speaker played {tones}, expected the serve's beep and the point tone")
-    beep, point = tones
-    # As loose as the window tests allow the point tone at speed 1: a loaded
-    # machine makes a wait late by the same few tens of milliseconds at any speed.
-    check_tone(case, audio.on_wall_clock(point), 5000, 1000 // SPEED, 50, "the point tone")
-    check_tone(case, audio.on_wall_clock(beep), 100, 100 // SPEED, 20, "the serve's beep")
-    # From the beep to the point tone: the replay's virtual time, at 1/4 of it.
-    side = "bottom" if winner == NAME1 else "top"
-    virtual_ms, delays = serves[side]
+    return line, winner, status, tones
+
+
+def check_beep_to_point(case, audio, beep, point, side):
+    """From the beep to the point tone: the replay's virtual time, at
+    1/SPEED of it."""
+    rules = case.rules
+    virtual_ms, delays = rules.serves[side].to_point_ms, rules.serves[side].delays
     beep_after, beep_by = audio.written_between(beep.start_s)
     point_after, point_by = audio.written_between(point.start_s)
     shortest, longest = (point_after - beep_by) * 1000, (point_by - beep_after) * 1000
     expected = virtual_ms / SPEED
-    frame_ms = (shortest + longest) / 2 / (virtual_ms / 500)
+    frame_ms = (shortest + longest) / 2 / (virtual_ms / rules.frame_ms)
     log(f"beep to point tone: {shortest:.0f} to {longest:.0f} ms over {delays} delays, "
         f"expected {expected:.0f} ms; {frame_ms:.1f} ms a frame")
     # Never early. Late by what each frame's drawing and presenting add to its
@@ -204,6 +177,26 @@ def case_speed(args):
                f"beep to point tone took {shortest:.0f} to {longest:.0f} ms, expected "
                f"{expected:.0f} ms ({virtual_ms} ms at speed 1) + up to {late_ms:.0f} ms late "
                f"(of which {kept_off_ms:.0f} ms waiting for a core)")
+
+
+def case_speed(args):
+    case = Case(args)
+    audio = new_audio(case)
+    line, winner, status, tones = point_at_speed(case, audio)
+    case.check(status == 0, f"exit status {status}, expected 0")
+    log_bytes = harness.read_bytes(os.path.join(case.rundir, "tennis.dat"))
+    case.check(log_bytes == line.encode("cp866") + b"\r\n",
+               f"tennis.dat holds {log_bytes!r}, expected {line!r}: the rules are the same")
+    if len(tones) != 2:
+        raise Failure(f"the speaker played {tones}, expected the serve's beep and the point tone")
+    beep, point = tones
+    # As loose as the window tests allow the point tone at speed 1: a loaded
+    # machine makes a wait late by the same few tens of milliseconds at any speed.
+    check_tone(case, audio.on_wall_clock(point), case.rules.point_tone, 50, "the point tone",
+               speed=SPEED)
+    check_tone(case, audio.on_wall_clock(beep), case.rules.hit_tone, 20, "the serve's beep",
+               speed=SPEED)
+    check_beep_to_point(case, audio, beep, point, "bottom" if winner == NAME1 else "top")
     case.finish()
 
 
@@ -267,55 +260,87 @@ def lit(image):
     return sum(1 for i in range(0, len(image.rgb), 3) if image.rgb[i:i + 3] != b"\0\0\0")
 
 
+class StripLooks:
+    """The strip beside each screen, by kind, as the window showed it (each
+    window left as strip-KIND.png to look at)."""
+
+    def __init__(self, case, game):
+        self.case, self.game, self.strips = case, game, {}
+
+    def look(self, kind, changed_from=None):
+        """Once the strip differs from the one beside changed_from (a kind)."""
+        if changed_from:
+            wait_for(lambda: strip_of(self.game.window_shot()).rgb !=
+                     self.strips[changed_from].rgb, 20, f"the keys beside the {kind} screen")
+        shot = self.game.window_shot()
+        self.case.save(f"strip-{kind}", shot)
+        self.case.check((shot.width, shot.height) == WINDOW_1X,
+                        f"{kind}: the window is {shot.width}x{shot.height}, not {WINDOW_1X}")
+        self.strips[kind] = strip_of(shot)
+
+
+def print_the_logo(case, game):
+    """PrintScreen with the strip shown; the picture it saves."""
+    picture = os.path.join(case.rundir, "quorvalent-0001.png")
+    game.key("Print")
+    wait_for(lambda: os.path.exists(picture) and os.path.getsize(picture) > 0, 20,
+             "quorvalent-0001.png")
+    return picture
+
+
+def names_beside_the_strip(game, logo, looks):
+    """Past the logo and the welcome screen to the first prompt, then both
+    names to the menu, a look at the strip at each."""
+    game.key("space")
+    game.wait_changed(logo, "the welcome screen")
+    before = game.screenshot()
+    game.key("Return")
+    game.wait_changed(before, "the first name's prompt")
+    looks.look("names", changed_from="title")
+    for name in (NAME1, NAME2):
+        game.type_text(name)
+        before = game.screenshot()
+        game.key("Return")
+        game.wait_changed(before, f"Enter after {name}")
+    game.wait_menu()
+    looks.look("menu", changed_from="names")
+
+
+def each_game_beside_the_strip(game, looks):
+    for key, kind in (("1", "wall"), ("2", "two"), ("3", "training")):
+        game.key(key)
+        wait_for(lambda: game.screenshot().pixel(200, 100) == harness.images.GREEN, 20,
+                 f"the {kind} game")
+        looks.look(kind, changed_from="menu")
+        game.key("Escape")
+        game.wait_menu()
+
+
+def check_strips(case, strips):
+    """Each screen's strip lit, and each unlike every other."""
+    kinds = sorted(strips)
+    for kind in kinds:
+        case.check(lit(strips[kind]) > 2000, f"the strip beside the {kind} screen is empty")
+    for i, one in enumerate(kinds):
+        for other in kinds[i + 1:]:
+            case.check(strips[one].rgb != strips[other].rgb,
+                       f"the strip shows the same beside the {one} and the {other} screens")
+
+
 def case_strip(args):
     case = Case(args)
     _, frames = case.replay("straight-out", run_e2e.REPLAY_STRAIGHT_OUT)
     logo = frame_between(frames, *TitleScript().logo_ms, "the logo")
-    strips = {}
     with XServer() as x:
         game = run_e2e.run_game(case, x)
+        looks = StripLooks(case, game)
         try:
             game.wait_window()
             case.wait_screen(game, logo, "the replay's logo beside the strip", 30)
-
-            def look(kind):
-                shot = game.window_shot()
-                case.save(f"strip-{kind}", shot)
-                case.check((shot.width, shot.height) == WINDOW_1X,
-                           f"{kind}: the window is {shot.width}x{shot.height}, not {WINDOW_1X}")
-                strips[kind] = strip_of(shot)
-
-            look("title")
-            game.key("Print")
-            picture = os.path.join(case.rundir, "quorvalent-0001.png")
-            wait_for(lambda: os.path.exists(picture) and os.path.getsize(picture) > 0, 20,
-                     "quorvalent-0001.png")
-            game.key("space")
-            game.wait_changed(logo, "the welcome screen")
-            before = game.screenshot()
-            game.key("Return")
-            game.wait_changed(before, "the first name's prompt")
-            wait_for(lambda: strip_of(game.window_shot()).rgb != strips["title"].rgb, 20,
-                     "the name entry's keys")
-            look("names")
-            for name in (NAME1, NAME2):
-                game.type_text(name)
-                before = game.screenshot()
-                game.key("Return")
-                game.wait_changed(before, f"Enter after {name}")
-            game.wait_menu()
-            wait_for(lambda: strip_of(game.window_shot()).rgb != strips["names"].rgb, 20,
-                     "the menu's keys")
-            look("menu")
-            for key, kind in (("1", "wall"), ("2", "two"), ("3", "training")):
-                game.key(key)
-                wait_for(lambda: game.screenshot().pixel(200, 100) == harness.images.GREEN, 20,
-                         f"the {kind} game")
-                wait_for(lambda: strip_of(game.window_shot()).rgb != strips["menu"].rgb, 20,
-                         f"the {kind} game's keys")
-                look(kind)
-                game.key("Escape")
-                game.wait_menu()
+            looks.look("title")
+            picture = print_the_logo(case, game)
+            names_beside_the_strip(game, logo, looks)
+            each_game_beside_the_strip(game, looks)
             game.key("ctrl+q")
             status = game.wait_exit(10)
         finally:
@@ -324,13 +349,7 @@ def case_strip(args):
     saved = read_png(picture)
     case.check((saved.width, saved.height, saved.rgb) == (logo.width, logo.height, logo.rgb),
                "PrintScreen with the strip shown saved other than the replay's logo")
-    kinds = sorted(strips)
-    for kind in kinds:
-        case.check(lit(strips[kind]) > 2000, f"the strip beside the {kind} screen is empty")
-    for i, one in enumerate(kinds):
-        for other in kinds[i + 1:]:
-            case.check(strips[one].rgb != strips[other].rgb,
-                       f"the strip shows the same beside the {one} and the {other} screens")
+    check_strips(case, looks.strips)
     case.finish()
 
 
@@ -354,7 +373,7 @@ def serve(game, audio, beep=True):
     """A wall game's serve, returned at once with the hit's beep (100 ms at
     speed 1), and Escape back to the menu. Without a beep to wait for, the
     ball's next two frames: a beep would have sounded before them."""
-    run_e2e.start_wall_game(game)
+    start_wall_game(game)
     before = game.screenshot()
     game.key("Return")
     if beep:
@@ -405,14 +424,15 @@ def case_pace_kept(args):
     case = Case(args)
     with XServer() as x:
         beep, game = serve_beep(case, x, 1, pick_speed=SPEED)
-        check_tone(case, beep, 100, 100 // SPEED, 20, "the beep after picking the pace")
+        hit = case.rules.hit_tone
+        check_tone(case, beep, hit, 20, "the beep after picking the pace", speed=SPEED)
         path = settings_file(game)
         kept = read_text(path)
         case.check(f"speed={SPEED}\n" in kept, f"the settings file holds {kept!r}")
         beep, _ = serve_beep(case, x, 2)
-        check_tone(case, beep, 100, 100 // SPEED, 20, "the beep at the next start")
+        check_tone(case, beep, hit, 20, "the beep at the next start", speed=SPEED)
         beep, game = serve_beep(case, x, 3, args=["--speed", "1"])
-        check_tone(case, beep, 100, 100, 20, "the beep with --speed 1 over the file's pace")
+        check_tone(case, beep, hit, 20, "the beep with --speed 1 over the file's pace")
         case.check(read_text(path) == kept, "--speed changed the settings file")
         case.check("settings" not in game.stderr(), f"stderr: {game.stderr()!r}")
     case.finish()
@@ -565,21 +585,7 @@ CASES = {"closing-screen": case_closing_screen, "speed": case_speed, "window": c
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--tennis", required=True)
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    args.tennis, args.replay = os.path.abspath(args.tennis), os.path.abspath(args.replay)
-    args.record = None
-
-    def body():
-        harness.require_tools(*harness.x11.TOOLS, "xprop")
-        CASES[args.case](args)
-
-    harness.main(args.case, body)
+    harness.cases_main(CASES, __doc__, ("tennis", "replay"), tools=(*harness.x11.TOOLS, "xprop"))
 
 
 if __name__ == "__main__":

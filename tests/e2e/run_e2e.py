@@ -11,19 +11,17 @@ exit status, tennis.dat, the console lines and what the speaker played.
 On a failure the screenshots, diffs and outputs stay in DIR.
 """
 
-import argparse
-import json
 import os
 import re
 
 import harness
 from harness import Failure, log, wait_for
-from harness.images import GREEN, diff_image, diff_pixels, read_png
+from harness.images import diff_image, diff_pixels, read_png
+from harness.play import (check_tone, return_serve, serve_to_point, start_wall_game,
+                          two_player_game_to_menu)
 from harness.replay import frame_at, frame_between
 from harness.sound import AudioFile
-from harness.tennis import (FRAME_S, HIT_TONE_HZ, HIT_TONE_MS, NAME1, NAME2, POINT_TONE_HZ,
-                            POINT_TONE_MS, SERVE_TO_FAR_LINE_FRAMES, TitleScript, ball_in_flight,
-                            serving_side)
+from harness.tennis import NAME1, NAME2, TitleScript, read_rules, serve_replays
 from harness.x11 import WINDOW_1X, Game, XServer, enter_names
 
 # The game echoes each typed character; a test types the next one only once
@@ -73,6 +71,7 @@ class Case(harness.Case):
         os.makedirs(self.rundir)
         self.audio_path = self.path("speaker.raw")
         self.replays = harness.replay.Replays(args.replay, self.work)
+        self.rules = read_rules(self.replays)
 
     def replay(self, name, script, seed=1):
         return self.replays.script(name, script, seed)
@@ -84,86 +83,6 @@ class Case(harness.Case):
 
     def wait_screen(self, game, expected, what, timeout_s):
         game.wait_screen(expected, what, timeout_s, self.work)
-
-
-def two_player_first_frames(case):
-    """The replay's first two-player frame for each side that can serve, by
-    trying seeds until the draw has come out both ways."""
-    frames = {}
-    for seed in range(1, 40):
-        out, shots = case.replay(f"to-two-player-game-{seed}", REPLAY_TO_TWO_PLAYER_GAME, seed)
-        with open(os.path.join(out, "trace.jsonl"), encoding="utf-8") as f:
-            draws = [json.loads(line) for line in f if '"randomBelow"' in line]
-        draw = [d["value"] for d in draws if d["n"] == 2]
-        if draw not in ([0], [1]):
-            raise Failure(f"replay seed {seed}: expected one draw for the serve, got {draw}")
-        side = "top" if draw == [0] else "bottom"
-        if side not in frames:
-            frames[side] = frame_at(shots, TWO_PLAYER_FIRST_FRAME_MS,
-                                    "the two-player game's first frame")
-        if len(frames) == 2:
-            return frames
-    raise Failure("the serve's draw came out the same way for 39 seeds")
-
-
-def two_player_point(case, game, audio, first_frames=None):
-    """Starts a two-player game, serves with the side the draw chose, and waits
-    until the ball is past the far line and the point tone has sounded. With
-    first_frames (per serving side) the first frame is compared pixel for pixel.
-    Returns the log line and the winner's name."""
-    game.key("2")
-
-    def serve_side():
-        shot = game.screenshot()
-        if first_frames:
-            return next((s for s, f in first_frames.items() if f.rgb == shot.rgb), None)
-        return serving_side(shot)
-
-    try:
-        side = wait_for(serve_side, 20, "the two-player court with the ball at a serve position",
-                        interval_s=0.01)
-    except Failure:
-        if first_frames:  # say how it differs from the nearer of the two
-            shot = game.screenshot()
-            expected = min(first_frames.values(),
-                           key=lambda f: len(diff_pixels(shot, f)))
-            case.wait_screen(game, expected, "two-player game first frame", 0)
-        raise
-    log(f"two-player game: the {side} player serves" +
-        (", first frame pixel for pixel" if first_frames else ""))
-    # The menu's "2" moved the bottom racket in the first frame; this key is read
-    # in a later one.
-    tones_before = len(audio.update())
-    game.key("Tab" if side == "top" else "Return")
-
-    def point_tone():
-        tones = audio.update()[tones_before:]
-        return any(t.freq_hz > POINT_TONE_HZ * 0.8 for t in tones)
-
-    wait_for(point_tone, SERVE_TO_FAR_LINE_FRAMES * FRAME_S + 30, "the point tone",
-             interval_s=0.25)
-    log("point tone heard")
-    # Bottom serve flies up past player 2: player 1's point, and the reverse.
-    if side == "bottom":
-        return f"Выиграл {NAME1} со счётом 0 | 1", NAME1
-    return f"Выиграл {NAME2} со счётом 1 | 0", NAME2
-
-
-def check_tone(case, tone, freq_hz, duration_ms, tolerance_ms, what):
-    case.check(abs(tone.freq_hz - freq_hz) <= freq_hz * 0.03,
-               f"{what}: {tone.freq_hz:.1f} Hz, expected {freq_hz} Hz")
-    # Fails when even the shortest or the longest it can have been (the
-    # measure is as fine as the moments the speaker's buffers were seen
-    # written: a few milliseconds, more on a loaded machine) is out of bounds.
-    # Late, too, by as long as the game waited for a core meanwhile: a
-    # loaded machine's, not the game's.
-    shortest, longest = (s * 1000 for s in tone.duration_range_s)
-    kept_off_ms = tone.kept_off_s * 1000
-    case.check(longest >= duration_ms - tolerance_ms and
-               shortest <= duration_ms + tolerance_ms + kept_off_ms,
-               f"{what}: lasted {tone.duration_s * 1000:.0f} ms ({shortest:.0f} to "
-               f"{longest:.0f}), expected {duration_ms} ms; the game waited "
-               f"{kept_off_ms:.0f} ms for a core meanwhile")
 
 
 def run_game(case, xserver, audio=None):
@@ -186,70 +105,65 @@ def new_audio(case):
 # --- the cases ------------------------------------------------------------------
 
 
-def case_play(args):
-    """Names (one Cyrillic), the menu, a wall game with the ball served and
-    returned, Escape, a training game's first frame, Escape, a two-player game
-    to a point, Escape, Ctrl+Q."""
-    case = Case(args)
+def replayed_screens(case):
+    """The replay's pictures of each screen the play case passes (the title
+    screens as enter_names takes them, the menu, each game's first frame, the
+    two-player one for each serving side) and its closing lines."""
     _, frames = case.replay("to-training", REPLAY_TO_TRAINING)
-    screens = {
-        "logo": frame_between(frames, *TITLES.logo_ms, "the logo"),
-        "welcome": frame_between(frames, *TITLES.welcome_ms, "the welcome screen"),
-        "prompt1": frame_between(frames, *TITLES.prompt_ms[0], "the first name prompt"),
-        "echo1": [frame_between(frames, *span, f"the echo of {NAME1[:i + 1]}")
-                  for i, span in enumerate(TITLES.echo_ms[0])],
-        "prompt2": frame_between(frames, *TITLES.prompt_ms[1], "the second name prompt"),
-        "echo2": [frame_between(frames, *span, f"the echo of {NAME2[:i + 1]}")
-                  for i, span in enumerate(TITLES.echo_ms[1])],
-    }
-    menu = frame_between(frames, *MENU_MS, "the menu")
-    wall_first = frame_at(frames, WALL_FIRST_FRAME_MS, "the wall game's first frame")
-    training_first = frame_at(frames, TRAINING_FIRST_FRAME_MS, "the training game's first frame")
-    two_player_first = two_player_first_frames(case)
+    two_player = serve_replays(case.replays, case.rules, "to-two-player-game",
+                               REPLAY_TO_TWO_PLAYER_GAME, TWO_PLAYER_FIRST_FRAME_MS)
     credits_dir, _ = case.replay("straight-out", REPLAY_STRAIGHT_OUT)
-    with open(os.path.join(credits_dir, "console.txt"), "rb") as f:
-        credits = f.read()
-    audio = new_audio(case)
+    return {
+        "titles": {
+            "logo": frame_between(frames, *TITLES.logo_ms, "the logo"),
+            "welcome": frame_between(frames, *TITLES.welcome_ms, "the welcome screen"),
+            "prompt1": frame_between(frames, *TITLES.prompt_ms[0], "the first name prompt"),
+            "echo1": [frame_between(frames, *span, f"the echo of {NAME1[:i + 1]}")
+                      for i, span in enumerate(TITLES.echo_ms[0])],
+            "prompt2": frame_between(frames, *TITLES.prompt_ms[1], "the second name prompt"),
+            "echo2": [frame_between(frames, *span, f"the echo of {NAME2[:i + 1]}")
+                      for i, span in enumerate(TITLES.echo_ms[1])],
+        },
+        "menu": frame_between(frames, *MENU_MS, "the menu"),
+        "wall": frame_at(frames, WALL_FIRST_FRAME_MS, "the wall game's first frame"),
+        "training": frame_at(frames, TRAINING_FIRST_FRAME_MS, "the training game's first frame"),
+        "two-player": {side: replay.first for side, replay in two_player.items()},
+        "credits": harness.read_bytes(os.path.join(credits_dir, "console.txt")),
+    }
 
-    with XServer() as x:
-        game = run_game(case, x, audio)
-        try:
-            enter_names(game, screens, work=case.work)
-            case.wait_screen(game, menu, "menu", 20)
 
-            game.key("1")
-            case.wait_screen(game, wall_first, "wall game first frame", 20)
-            game.key("Return")
+def play_wall_game(case, game, screens):
+    """A wall game: its first frame, the serve returned, Escape to the menu."""
+    game.key("1")
+    case.wait_screen(game, screens["wall"], "wall game first frame", 20)
+    return_serve(game, case.rules)
+    game.key("Escape")
+    case.wait_screen(game, screens["menu"], "menu after the wall game", 20)
 
-            wait_for(lambda: ball_in_flight(game.screenshot()), 6 * FRAME_S + 20,
-                     "the returned ball on its way up")
-            log("the ball was returned")
-            game.key("Escape")
-            case.wait_screen(game, menu, "menu after the wall game", 20)
 
-            game.key("3")
-            case.wait_screen(game, training_first, "training game first frame", 20)
-            game.key("Escape")
-            case.wait_screen(game, menu, "menu after the training game", 20)
+def look_at_training_game(case, game, screens):
+    """A training game's first frame, then Escape to the menu."""
+    game.key("3")
+    case.wait_screen(game, screens["training"], "training game first frame", 20)
+    game.key("Escape")
+    case.wait_screen(game, screens["menu"], "menu after the training game", 20)
 
-            line, winner = two_player_point(case, game, audio, two_player_first)
-            game.key("Escape")
-            case.wait_screen(game, menu, "menu after the two-player game", 20)
-            game.key("ctrl+q")
-            status = game.wait_exit(30)
-        finally:
-            game.stop()
+
+def play_two_player_point(case, game, audio, screens):
+    """A two-player game, its first frame pixel for pixel, to its first point;
+    Escape to the menu. The log line and the winner."""
+    line, winner = serve_to_point(game, audio, case.rules, screens["two-player"], case.work)
+    game.key("Escape")
+    case.wait_screen(game, screens["menu"], "menu after the two-player game", 20)
+    return line, winner
+
+
+def check_played_out(case, game, status, line, winner, credits):
+    """Ctrl+Q's status 0, the game's line in tennis.dat and the closing lines."""
     stdout = game.stdout()
-    stderr = game.stderr()
-    audio.update()
-    audio.stop_watching()
-    tones = [audio.on_wall_clock(tone) for tone in audio.finder.finish()]
-    log(f"speaker: {tones} ({audio.seconds():.1f} s of sound written)")
-
     case.check(status == 0,
-               f"exit status {status}, expected 0; stderr: {stderr.strip()[-600:]!r}")
-    with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
-        log_bytes = f.read()
+               f"exit status {status}, expected 0; stderr: {game.stderr().strip()[-600:]!r}")
+    log_bytes = harness.read_bytes(os.path.join(case.rundir, "tennis.dat"))
     expected_log = line.encode("cp866") + b"\r\n"
     case.check(log_bytes == expected_log,
                f"tennis.dat holds {log_bytes!r}, expected {expected_log!r} (CP866)")
@@ -258,12 +172,42 @@ def case_play(args):
     case.check(b"\r\n" in credits and credits.endswith(b"\r\n"),
                f"closing lines {credits!r} are not ended by CR LF")
 
-    # Two hit beeps (the wall game's return and the serve), then the point tone.
+
+def check_heard(case, audio):
+    """Two hit beeps (the wall game's return and the serve), then the point tone."""
+    audio.update()
+    audio.stop_watching()
+    tones = [audio.on_wall_clock(tone) for tone in audio.finder.finish()]
+    log(f"speaker: {tones} ({audio.seconds():.1f} s of sound written)")
     case.check(len(tones) == 3, f"speaker played {tones}, expected 3 tones")
     if len(tones) == 3:
-        check_tone(case, tones[0], HIT_TONE_HZ, HIT_TONE_MS, 20, "the wall game's hit beep")
-        check_tone(case, tones[1], HIT_TONE_HZ, HIT_TONE_MS, 20, "the serve's hit beep")
-        check_tone(case, tones[2], POINT_TONE_HZ, POINT_TONE_MS, 50, "the point tone")
+        rules = case.rules
+        check_tone(case, tones[0], rules.hit_tone, 20, "the wall game's hit beep")
+        check_tone(case, tones[1], rules.hit_tone, 20, "the serve's hit beep")
+        check_tone(case, tones[2], rules.point_tone, 50, "the point tone")
+
+
+def case_play(args):
+    """Names (one Cyrillic), the menu, a wall game with the ball served and
+    returned, Escape, a training game's first frame, Escape, a two-player game
+    to a point, Escape, Ctrl+Q."""
+    case = Case(args)
+    screens = replayed_screens(case)
+    audio = new_audio(case)
+    with XServer() as x:
+        game = run_game(case, x, audio)
+        try:
+            enter_names(game, screens["titles"], work=case.work)
+            case.wait_screen(game, screens["menu"], "menu", 20)
+            play_wall_game(case, game, screens)
+            look_at_training_game(case, game, screens)
+            line, winner = play_two_player_point(case, game, audio, screens)
+            game.key("ctrl+q")
+            status = game.wait_exit(30)
+        finally:
+            game.stop()
+    check_played_out(case, game, status, line, winner, screens["credits"])
+    check_heard(case, audio)
     case.finish()
 
 
@@ -285,22 +229,6 @@ def case_no_display(args):
     case.finish()
 
 
-def two_player_game_to_menu(case, game, audio):
-    """Both names, a two-player game to its first point and Escape: back at the
-    menu with one finished game; returns its line of tennis.dat and its winner."""
-    enter_names(game)
-    game.wait_menu()
-    line, winner = two_player_point(case, game, audio)
-    game.key("Escape")
-    game.wait_menu()
-    return line, winner
-
-
-def start_wall_game(game):
-    game.key("1")
-    wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
-
-
 def break_case(args, how):
     """A completed two-player game, then the run is broken off: the game's line
     must already be in tennis.dat."""
@@ -309,7 +237,7 @@ def break_case(args, how):
     with XServer() as x:
         game = run_game(case, x)
         try:
-            line, _ = two_player_game_to_menu(case, game, audio)
+            line, _ = two_player_game_to_menu(game, audio, case.rules)
             if how == "ctrl+Pause":
                 # Break off in the middle of the next game.
                 start_wall_game(game)
@@ -332,35 +260,23 @@ def break_case(args, how):
     case.finish()
 
 
-def case_record(args):
-    """A game played under quorvalent-record, replayed from what it wrote:
-    a two-player game to a point, Escape, a wall game with the ball
-    returned, Pause, Ctrl+Break. The replay must give the same status,
-    tennis.dat, console and last frame (the one Pause held)."""
-    case = Case(args)
-    keys_path = os.path.join(case.work, "recorded.keys")
-    # An old script in the way: --force puts the new one in its place once
-    # the recording has begun.
-    with open(keys_path, "w", encoding="utf-8") as f:
-        f.write("# an old script\n0 Ctrl+Q\n")
-    audio = new_audio(case)
-    with XServer() as x:
-        game = Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
-                            args=["--force", keys_path])
-        try:
-            line, _ = two_player_game_to_menu(case, game, audio)
-            start_wall_game(game)
-            game.key("Return")
-            wait_for(lambda: ball_in_flight(game.screenshot()), 6 * FRAME_S + 20,
-                     "the returned ball on its way up")
-            game.key("Pause")
-            last = game.wait_still()
-            log("the game holds still after Pause")
-            game.key("ctrl+Pause")
-            status = game.wait_exit(30)
-        finally:
-            game.stop()
-    case.save("last-window", last)
+def play_then_break_off_paused(game, audio, rules):
+    """A two-player game to a point, Escape, a wall game with the ball
+    returned, Pause, Ctrl+Break; the log line, the picture Pause held and
+    the exit status."""
+    line, _ = two_player_game_to_menu(game, audio, rules)
+    start_wall_game(game)
+    return_serve(game, rules)
+    game.key("Pause")
+    last = game.wait_still()
+    log("the game holds still after Pause")
+    game.key("ctrl+Pause")
+    return line, last, game.wait_exit(30)
+
+
+def recorded_seed(case, keys_path):
+    """The seed the recorded script names; the old script replaced by it,
+    nothing left beside it."""
     with open(keys_path, encoding="utf-8") as f:
         recorded = f.read()
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
@@ -368,15 +284,16 @@ def case_record(args):
     left = [n for n in os.listdir(case.work) if ".recording-" in n]
     case.check("an old script" not in recorded and not left,
                f"the old script was not replaced, or its replacement is left beside it: {left}")
-    if case.problems:
-        case.finish()
-    out, frames = case.replays.file("recorded", keys_path, int(seeds[0]))
-    with open(os.path.join(out, "console.txt"), "rb") as f:
-        replay_console = f.read()
-    with open(os.path.join(out, "tennis.dat"), "rb") as f:
-        replay_log = f.read()
-    with open(os.path.join(case.rundir, "tennis.dat"), "rb") as f:
-        log_bytes = f.read()
+    case.finish()
+    return int(seeds[0])
+
+
+def check_replay_as_played(case, game, status, line, last, out, frames):
+    """The replay of the recorded script: the game's status, tennis.dat,
+    console and last frame."""
+    replay_console = harness.read_bytes(os.path.join(out, "console.txt"))
+    replay_log = harness.read_bytes(os.path.join(out, "tennis.dat"))
+    log_bytes = harness.read_bytes(os.path.join(case.rundir, "tennis.dat"))
     stdout = game.stdout()
     case.check(status == 255, f"exit status {status}, expected 255; "
                               f"stderr: {game.stderr().strip()[-600:]!r}")
@@ -396,6 +313,30 @@ def case_record(args):
         case.save("last-diff", diff_image(last, replay_last))
     case.check(not diff, f"the replay's last frame ({os.path.basename(held[-1][1])}) differs "
                          f"from the window's in {len(diff)} pixels; pictures in {case.work}")
+
+
+def case_record(args):
+    """A game played under quorvalent-record, replayed from what it wrote
+    (play_then_break_off_paused). The replay must give the same status,
+    tennis.dat, console and last frame (the one Pause held)."""
+    case = Case(args)
+    keys_path = os.path.join(case.work, "recorded.keys")
+    # An old script in the way: --force puts the new one in its place once
+    # the recording has begun.
+    with open(keys_path, "w", encoding="utf-8") as f:
+        f.write("# an old script\n0 Ctrl+Q\n")
+    audio = new_audio(case)
+    with XServer() as x:
+        game = Game(args.record, case.rundir, xserver=x, audio_file=case.audio_path,
+                    args=["--force", keys_path])
+        try:
+            line, last, status = play_then_break_off_paused(game, audio, case.rules)
+        finally:
+            game.stop()
+    case.save("last-window", last)
+    seed = recorded_seed(case, keys_path)
+    out, frames = case.replays.file("recorded", keys_path, seed)
+    check_replay_as_played(case, game, status, line, last, out, frames)
     case.finish()
 
 
@@ -446,24 +387,17 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--tennis", required=True)
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--record", help="quorvalent-record, for the record case")
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--run-with", help="a program that runs the game (scripts/wine-run)")
-    # Wine hands Ctrl+Pause on as Ctrl+NumLock; Ctrl+ScrollLock is Break too.
-    parser.add_argument("--break-key", default="ctrl+Pause",
-                        help="the keys that are Ctrl+Break (ctrl+Pause unless given)")
-    args = parser.parse_args()
-    args.tennis, args.replay = os.path.abspath(args.tennis), os.path.abspath(args.replay)
-    args.run_with = args.run_with and os.path.abspath(args.run_with)
-    if args.case == "record" and not args.record:
-        parser.error("the record case needs --record")
-    args.record = args.record and os.path.abspath(args.record)
-    harness.main(args.case, lambda: CASES[args.case](args))
+    def add(parser):
+        # Wine hands Ctrl+Pause on as Ctrl+NumLock; Ctrl+ScrollLock is Break too.
+        parser.add_argument("--break-key", default="ctrl+Pause",
+                            help="the keys that are Ctrl+Break (ctrl+Pause unless given)")
+
+    def check(args, parser):
+        if args.case == "record" and not args.record:
+            parser.error("the record case needs --record")
+
+    harness.cases_main(CASES, __doc__, ("tennis", "replay"), ("record", "run_with"), add=add,
+                       check=check)
 
 
 if __name__ == "__main__":

@@ -358,14 +358,7 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--tennis", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    args.tennis = os.path.abspath(args.tennis)
-    harness.main(args.case, lambda: CASES[args.case](args))
+    harness.cases_main(CASES, __doc__, ("tennis",))
 
 
 if __name__ == "__main__":

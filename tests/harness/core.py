@@ -1,6 +1,7 @@
 """What every test and benchmark here shares: failing, skipping, logging,
 waiting for a condition, and a case's scratch directory and checks."""
 
+import argparse
 import os
 import shutil
 import sys
@@ -61,6 +62,38 @@ def run(name, body):
 def main(name, body):
     """run(), then exit with its status."""
     sys.exit(run(name, body))
+
+
+def cases_main(cases, doc, paths, optional=(), tools=(), group="e2e", add=None, check=None):
+    """The entry of a test of named cases: its command line is CASE, then
+    --work DIR and an option for each of paths (required) and optional, each
+    a program or file made absolute; add(parser) adds more, and check(args,
+    parser) may refuse what does not go together. Runs cases[CASE](args)
+    under main(), skipped when one of tools is missing (scripts/install-deps
+    group installs them)."""
+    parser = argparse.ArgumentParser(description=doc,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(cases))
+    for name in paths:
+        parser.add_argument("--" + name.replace("_", "-"), required=True)
+    for name in optional:
+        parser.add_argument("--" + name.replace("_", "-"))
+    parser.add_argument("--work", required=True)
+    if add:
+        add(parser)
+    args = parser.parse_args()
+    for name in (*paths, *optional):
+        value = getattr(args, name)
+        setattr(args, name, value and os.path.abspath(value))
+    if check:
+        check(args, parser)
+
+    def body():
+        if tools:
+            require_tools(*tools, group=group)
+        cases[args.case](args)
+
+    main(args.case, body)
 
 
 class Case:

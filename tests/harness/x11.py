@@ -15,7 +15,12 @@ import time
 
 from .core import Failure, log, require_tools, wait_for
 from .images import read_xwd, save_difference
-from .tennis import FRAME_S, NAME1, NAME2, looks_like_menu
+from .tennis import NAME1, NAME2, looks_like_menu
+
+# A picture unchanged this long is one the game holds still: twice a frame's
+# hold, which read_rules() reads from the replay (a window test may run
+# without one).
+STILL_S = 1.0
 
 # What a window test needs on the PATH.
 TOOLS = ("Xvfb", "setxkbmap", "xdotool", "xwd", "xwininfo", "xev", "stdbuf")
@@ -404,9 +409,9 @@ class Game:
         log(f"window shows {what}, pixel for pixel")
 
     def wait_still(self, timeout_s=20):
-        """Waits until the window has shown the same picture for longer than a
-        frame's hold; returns it."""
-        still_for_s = 2 * FRAME_S
+        """Waits until the window has shown the same picture for longer than
+        STILL_S; returns it."""
+        still_for_s = STILL_S
         shot, since = self.screenshot(), time.monotonic()
 
         def held():

@@ -30,7 +30,7 @@ import time
 import harness
 from harness import Failure, log, wait_for
 from harness.sound import AudioFile
-from harness.tennis import NAME1, POINT_TONE_HZ, looks_like_menu, serving_side
+from harness.tennis import NAME1, looks_like_menu, read_rules, serving_side
 from harness.x11 import Game, XServer
 
 GUEST_NAME = "Ann"
@@ -96,6 +96,8 @@ class DelayingProxy:
 
 def body(args):
     case = harness.Case(args.work)
+    replays = harness.replay.Replays(args.replay, case.work)
+    rules = read_rules(replays)
     host_dir, guest_dir = case.path("host", "run"), case.path("guest", "run")
     os.makedirs(host_dir)
     os.makedirs(guest_dir)
@@ -138,7 +140,7 @@ def body(args):
             wait_for(lambda: looks_like_menu(host.screenshot()), 30, "the menu after the guest's name")
             log("the guest's name, typed in its window, took the host to the menu")
             host.key("2")
-            side = wait_for(lambda: serving_side(host.screenshot()), 30, "a serve position")
+            side = wait_for(lambda: serving_side(host.screenshot(), rules), 30, "a serve position")
             log(f"the {side} player serves")
             tones_before = len(audio.update())
             if side == "top":
@@ -147,7 +149,7 @@ def body(args):
             else:
                 host.key("Return")
                 guest.type_text("ss")
-            wait_for(lambda: any(t.freq_hz > POINT_TONE_HZ * 0.8
+            wait_for(lambda: any(t.freq_hz > rules.point_tone.hz * 0.8
                                  for t in audio.update()[tones_before:]),
                      60, "the point's tone", interval_s=0.25)
             host.key("Escape")
@@ -184,7 +186,7 @@ def body(args):
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
     if len(seeds) != 1:
         raise Failure(f"the script names {len(seeds)} seeds, expected 1")
-    out, _ = harness.replay.Replays(args.replay, case.work).file("host", keys_path, int(seeds[0]))
+    out, _ = replays.file("host", keys_path, int(seeds[0]))
     for name, actual in (("tennis.dat", os.path.join(host_dir, "tennis.dat")),
                          ("console.txt", host.stdout_path)):
         with open(os.path.join(out, name), "rb") as f, open(actual, "rb") as g:

@@ -30,7 +30,7 @@ from selenium.webdriver.common.keys import Keys
 from harness import Failure, log, wait_for
 from harness.browser import Browser, require_browser
 from harness.images import diff_image, diff_pixels, read_png, write_png
-from harness.tennis import NAME1, looks_like_menu, serving_side
+from harness.tennis import NAME1, looks_like_menu, read_rules, serving_side
 from harness.x11 import Game, XServer
 
 GUEST_NAME = "Ann"
@@ -51,6 +51,8 @@ window.qtPad = (down) => { pad.buttons[0] = {pressed: down, touched: down, value
 def body(args):
     require_browser()
     case = harness.Case(args.work)
+    replays = harness.replay.Replays(args.replay, case.work)
+    rules = read_rules(replays)
     rundir = case.path("run")
     os.makedirs(rundir)
     keys_path = case.path("host.keys")
@@ -109,7 +111,7 @@ def body(args):
             log("the guest's name took the host to the menu")
 
             game.key("2")
-            side = wait_for(lambda: serving_side(game.screenshot()), 30, "a serve position")
+            side = wait_for(lambda: serving_side(game.screenshot(), rules), 30, "a serve position")
             log(f"the {side} player serves")
             if side == "top":
                 guest_keys("s")  # the guest moves its racket, and the ball with it
@@ -117,8 +119,9 @@ def body(args):
             else:
                 game.key("Return")
                 guest_keys("s", "s")
-            wait_for(lambda: "5000" in (page.execute_script("return document.body.dataset.tones")
-                                        or ""), 60, "the point's tone on the guest's page")
+            point_hz = str(rules.point_tone.hz)
+            wait_for(lambda: point_hz in (page.execute_script("return document.body.dataset.tones")
+                                          or ""), 60, "the point's tone on the guest's page")
             log("the guest heard the point's tone")
             game.key("Escape")
             wait_for(lambda: looks_like_menu(game.screenshot()), 30, "the menu after the point")
@@ -164,7 +167,6 @@ def body(args):
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
     if len(seeds) != 1:
         raise Failure(f"the script names {len(seeds)} seeds, expected 1")
-    replays = harness.replay.Replays(args.replay, case.work)
     out, frames = replays.file("host", keys_path, int(seeds[0]))
     with open(os.path.join(out, "tennis.dat"), "rb") as f:
         replay_log = f.read()

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/support/test_files.h"
 
 namespace quorvalent {
 namespace {
@@ -44,52 +48,46 @@ TEST(CommandLine, ReadsTheOptions) {
   }
 }
 
-// Every mistake is one line that names --help.
+// Every mistake is one line that names --help. The mistakes are a table the
+// game's own test runs through the binary as well.
 struct Mistake {
-  std::vector<std::string_view> args;
-  const char* line;
+  std::vector<std::string> args;
+  std::string line;
 };
 
-const Mistake kMistakes[] = {
-    {{"--bogus"}, "unknown option --bogus"},
-    {{"-x"}, "unknown option -x"},
-    {{"--speed"}, "--speed needs a number from 1 to 4"},
-    {{"--speed", "0"}, "the speed must be a whole number from 1 to 4, not '0'"},
-    {{"--speed", "5"}, "the speed must be a whole number from 1 to 4, not '5'"},
-    {{"--speed", "-1"}, "the speed must be a whole number from 1 to 4, not '-1'"},
-    {{"--speed", "2.5"}, "the speed must be a whole number from 1 to 4, not '2.5'"},
-    {{"--speed", " 2"}, "the speed must be a whole number from 1 to 4, not ' 2'"},
-    {{"--speed="}, "the speed must be a whole number from 1 to 4, not ''"},
-    {{"--speed=99999999999999999999"},
-     "the speed must be a whole number from 1 to 4, not '99999999999999999999'"},
-    {{"--Speed=2"}, "unknown option --Speed=2"},
-    {{"tennis.dat"}, "unexpected argument 'tennis.dat': the game takes only options"},
-    {{""}, "unexpected argument '': the game takes only options"},
-    {{"--closing-screen", "x"}, "unexpected argument 'x': the game takes only options"},
-    {{"--bad\x1b[2J\nline"}, "unknown option --bad\\x1B[2J\\x0Aline"},
-    // A C1 CSI is escaped; a Cyrillic П stays.
-    {{"--\xc2\x9b"
-      "2J-\xd0\x9f"},
-     "unknown option --\\xC2\\x9B"
-     "2J-\xd0\x9f"},
-    {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
-     "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
-    // Bytes that are not UTF-8 are escaped too; a cut never splits a character.
-    {{"--\xff\xd0x"}, "unknown option --\\xFF\\xD0x"},
-    {{"--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xd0\x9f"},
-     "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
-    {{"--bogus", "--help"}, "unknown option --bogus"},
-    {{"--keep-runs"}, "--keep-runs needs a folder"},
-    {{"--keep-runs="}, "--keep-runs needs a folder"},
-    {{"--host"}, "--host needs [ADDRESS:]PORT"},
-    {{"--host="}, "--host needs [ADDRESS:]PORT"},
-    {{"--join"}, "--join needs the host's link"},
-    {{"--relay"}, "--relay needs ADDRESS:PORT"},
-    {{"--relay", "a:1", "--join", "http://a:1/#join=0"},
-     "--host or --relay and --join do not go together: a game hosts or joins"},
-    {{"--host", "7777", "--join", "http://a:1/#join=0"},
-     "--host or --relay and --join do not go together: a game hosts or joins"},
-};
+// A field of the table: \xHH is that byte, \\ a backslash.
+std::string unescaped(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 1 < field.size() && field[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(std::string(field.substr(i + 2, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+std::vector<Mistake> readMistakes() {
+  std::istringstream in(
+      test_support::readFile(QT_SOURCE_DIR "/tests/program/command_line_mistakes.txt"));
+  std::vector<Mistake> mistakes;
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.empty() || text[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1) {
+      fields.push_back(unescaped(std::string_view(text).substr(start, tab - start)));
+    }
+    mistakes.push_back({fields, unescaped(std::string_view(text).substr(start))});
+  }
+  return mistakes;
+}
 
 TEST(CommandLine, HostTakesItsValueAsGiven) {
   EXPECT_EQ(parse({}).host, "");
@@ -100,8 +98,10 @@ TEST(CommandLine, HostTakesItsValueAsGiven) {
 }
 
 TEST(CommandLine, AMistakeIsOneLineNamingHelp) {
-  for (const Mistake& c : kMistakes) {
-    const CommandLine line = parse(c.args);
+  const std::vector<Mistake> mistakes = readMistakes();
+  ASSERT_FALSE(mistakes.empty()) << "tests/program/command_line_mistakes.txt unread";
+  for (const Mistake& c : mistakes) {
+    const CommandLine line = parse(std::vector<std::string_view>(c.args.begin(), c.args.end()));
     EXPECT_EQ(line.action, Action::kMistake) << c.line;
     EXPECT_EQ(line.mistake,
               std::string("quorvalent-tennis: ") + c.line + " (see quorvalent-tennis --help)");

@@ -14,7 +14,6 @@ of its threads (no time limit of its own, no look at the display's
 connection, the sound device closed in the quiet).
 """
 
-import argparse
 import os
 import time
 
@@ -145,32 +144,32 @@ CASES = {"one-window": one_window, "still-logo": still_logo, "huge-window": huge
 DISPLAY_SIZES = {"small-display": (320, 240)}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--tennis", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    tennis = os.path.abspath(args.tennis)
-
-    def body():
+def run_case(play):
+    """The case's body, play(x, start), given its display and start(), which
+    starts a game there (each stopped at the end)."""
+    def run(args):
         case = harness.Case(args.work)
         rundir = case.path("run")
         os.makedirs(rundir)
         games = []
 
         def start():
-            games.append(Game(tennis, rundir, xserver=x))
+            games.append(Game(args.tennis, rundir, xserver=x))
             return games[-1]
 
         with XServer(*DISPLAY_SIZES.get(args.case, ())) as x:
             try:
-                CASES[args.case](x, start)
+                play(x, start)
             finally:
                 for game in games:
                     game.stop()
 
-    harness.main(args.case, body)
+    return run
+
+
+def main():
+    harness.cases_main({name: run_case(play) for name, play in CASES.items()}, __doc__,
+                       ("tennis",))
 
 
 if __name__ == "__main__":

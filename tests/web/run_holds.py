@@ -17,17 +17,14 @@ move of the frame whose delay the release fell in), and held, it moved at
 every frame.
 """
 
-import json
-import os
 import time
 
 from harness import log
 from harness.browser import Browser, viewports_test_main
-from harness.replay import frame_between
+from harness.page_play import GAME_MS, LOG_PAGE, TITLE_SCRIPT, Steps, TouchCase, first_frames
+from harness.replay import trace_delays
 from run_pads import PADS, RIGHT, PadCase
-from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, NAME1, NAME2, PROMPT1_MS,
-                       PROMPT2_MS, TITLE_SCRIPT, WELCOME_MS, TouchCase, first_frames,
-                       steps_from)
+from run_touch import tap_past_the_titles, tap_two_players, type_names_on_the_system_keyboard
 
 VIEWPORTS = [
     # name, CSS width, height, device pixel ratio, the page's speed
@@ -35,19 +32,7 @@ VIEWPORTS = [
     ("on-its-side", 844, 390, 3, 4),
 ]
 HOLDS_S = (0.1, 0.5, 1, 2, 5)
-STEP_PX = 6
 AWAY_S = 2
-
-
-def trace_delays(out):
-    """(virtual time, state) of every delay in the replay's trace."""
-    delays = []
-    with open(os.path.join(out, "trace.jsonl")) as f:
-        for line in f:
-            entry = json.loads(line)
-            if entry["call"] == "delayMs":
-                delays.append((entry["t"], entry["state"]))
-    return delays
 
 
 class HoldCase(PadCase):
@@ -57,6 +42,108 @@ class HoldCase(PadCase):
         self.title_script = TITLE_SCRIPT  # the names are typed on the phone's keyboard
 
     tap = TouchCase.tap  # a finger's, not a pad button's
+    sent_since = TouchCase.sent_since  # the keys that reached the game
+
+
+def settle(case, steps, what, action):
+    """A step (Steps), and the replay of the game so far for its trace; the
+    game's script lines and the replay's folder."""
+    sent = steps(what, action)
+    lines = case.game_script(0, GAME_MS)
+    text, _ = case.script(lines, case.rules.frame_ms * (3 + len(sent) + 40))
+    out, _ = case.replay(what.replace(" ", "-") + "-trace", text, steps.seed)
+    return lines, out
+
+
+def check_stops(case, what, lines, out, stop_key, field):
+    """After the last stop key, the racket moved at most one step."""
+    release_ms = max(t for t, k in lines if k == f'"{stop_key}"')
+    delays = trace_delays(out)
+    k = max(i for i, (t, _) in enumerate(delays) if t <= release_ms)
+    xs = [state[field] for _, state in delays[k:]]
+    moves = [b - a for a, b in zip(xs, xs[1:]) if a != b]
+    case.check(len(moves) <= 1 and all(abs(m) == case.rules.step for m in moves),
+               f"{what}: after the release the racket moved {moves}")
+    log(f"{what}: {len(moves)} step after the release")
+
+
+def open_at_speed(case, site, logo, speed):
+    """The page at ?speed=N in the viewport's emulation, touch on, the pads
+    scripted and logged."""
+    _, width, height, ratio = case.viewport
+    case.cdp("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+    case.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    case.driver.get(site.url + f"index.html?speed={speed}")
+    case.wait_screen(logo, "logo", 15)
+    case.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})  # pads need it
+    case.driver.execute_script(LOG_PAGE + PADS)
+
+
+def hold_and_let_go(case, steps, mover, stop, field):
+    """The racket that does not serve held right or left for each of HOLDS_S
+    by touch, then right by its pad for 2 s: each time it stops within a
+    frame of the release."""
+    right, left = ("f", "s") if mover == "Top" else ("6", "4")
+    for n, seconds in enumerate(HOLDS_S):
+        label, way = ((f"{mover} racket right ({right})", "right") if n % 2 == 0 else
+                      (f"{mover} racket left ({left})", "left"))
+        what = f"touch {way} held {seconds} s"
+
+        def hold_touch():
+            fingers = case.press(label)
+            time.sleep(seconds)  # the hold itself
+            case.lift(fingers)
+
+        lines, out = settle(case, steps, what, hold_touch)
+        check_stops(case, what, lines, out, stop, field)
+
+    # The pad: the second slot is player 2, the first player 1.
+    mover_pad = 1 if mover == "Top" else 0
+    case.driver.execute_script("document.getElementById('button-pads').click()")
+    for i in range(mover_pad + 1):
+        case.plug(i)
+    what = "pad right held 2 s"
+
+    def hold_pad():
+        case.button(mover_pad, RIGHT, True)
+        time.sleep(2)  # the hold itself
+        case.button(mover_pad, RIGHT, False)
+        case.read_since(len(case.page_log()))
+
+    lines, out = settle(case, steps, what, hold_pad)
+    check_stops(case, what, lines, out, stop, field)
+
+
+def hold_the_other_away(case, steps, mover, speed):
+    """The other racket's control away from its player, held: one step a
+    frame, as far as it may go."""
+    rules = case.rules
+    other, away, away_key = (("Bottom", "Bottom racket up (8)", "8") if mover == "Top" else
+                             ("Top", "Top racket down (d)", "d"))
+    before = len(case.page_log())
+
+    def hold_away():
+        fingers = case.press(away)
+        time.sleep(AWAY_S)  # the hold itself
+        case.lift(fingers)
+
+    lines, out = settle(case, steps, f"{other.lower()} racket held away", hold_away)
+    sent = [e for e in case.keys_since(before) if e[3] == away_key]
+    delays = trace_delays(out)
+    first_ms = min(t for t, k in lines if k == f'"{away_key}"')
+    start_state = [state for t, state in delays if t <= first_ms][-1]
+    moved = case.steps_from(start_state, delays[-1][1])[0 if other == "Bottom" else 1]
+    limit = ((start_state["racket1Y"] - rules.racket1_highest_y) // rules.lift
+             if other == "Bottom" else
+             (rules.racket2_lowest_y - start_state["racket2Y"]) // rules.lift)
+    frames_held = (AWAY_S * 1000 - 250) / (rules.frame_ms / speed)
+    # A busy machine's page takes fewer frames in the time: most of them.
+    case.check(moved == min(len(sent), limit) and
+               len(sent) >= min(limit, max(2, int(frames_held * 0.6))),
+               f"held away {AWAY_S} s: {len(sent)} keys read, {moved} steps, "
+               f"about {frames_held:.0f} frames")
+    log(f"held away {AWAY_S} s: {moved} steps, one a frame")
 
 
 def play(args, site, viewport):
@@ -64,137 +151,20 @@ def play(args, site, viewport):
     log(f"--- {name}, {width}x{height}, touch, speed {speed} ---")
     case = HoldCase(args, viewport)
     sides = first_frames(case)
-    _, _, frames = next(iter(sides.values()))
-    logo, welcome, prompt1, prompt2, menu = (
-        frame_between(frames, *span, what) for span, what in (
-            (LOGO_MS, "the logo"), (WELCOME_MS, "the welcome screen"),
-            (PROMPT1_MS, "the first prompt"), (PROMPT2_MS, "the second prompt"),
-            (MENU_MS, "the menu")))
+    logo, welcome, prompt1, prompt2, menu = case.title_frames(sides["top"].frames)
 
     browser = Browser(case.downloads)
     case.browser, case.driver = browser, browser.driver
     try:
-        case.cdp("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
-        case.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        case.driver.get(site.url + f"index.html?speed={speed}")
-        case.wait_screen(logo, "logo", 15)
-        case.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})  # pads need it
-        case.driver.execute_script(LOG_PAGE + PADS)
-        go = case.rect("#tc-go")
-        case.wait_screen(welcome, "welcome screen", 5, after=lambda: case.tap_point(*go[:2]))
-        case.wait_screen(prompt1, "first name prompt", 5, after=lambda: case.tap("Go on (Space)"))
-        case.tap("Player name (up to 7 characters, Enter ends it)")
-
-        def key(key_name, vk):
-            for kind in ("rawKeyDown", "keyUp"):
-                case.cdp("Input.dispatchKeyEvent", {"type": kind, "key": key_name, "code": "",
-                                                    "windowsVirtualKeyCode": vk})
-
-        case.cdp("Input.insertText", {"text": NAME1})
-        case.wait_screen(prompt2, "second name prompt", 5, after=lambda: key("Enter", 13))
-        case.cdp("Input.insertText", {"text": NAME2 + "x"})
-        key("Backspace", 8)
-
-        def enter():
-            key("Enter", 13)
-            case.driver.execute_script("window.qtLog.length = 0;")
-
-        case.wait_screen(menu, "menu", 5, after=enter)
-        order = list(sides)
-        case.expect(*(sides[side][1] for side in order))
-        case.tap("Two players (2)")
-        side = order[case.wait_expected("two-player game first frame", 3)]
-        seed = sides[side][0]
-        log(f"the {side} player serves")
-
-        mover, field, right, left, stop = (("Top", "racket2X", "f", "s", "q") if side == "bottom"
-                                           else ("Bottom", "racket1X", "6", "4", "5"))
-        rest = sides[side][1]
-
-        def settle(what, action):
-            """Does action, then waits for the replay's resting picture; the
-            replay's folder and the script's last key."""
-            nonlocal rest
-            before = len(case.page_log())
-            action()
-            sent = case.keys_since(before)
-            picture, _ = case.wait_rest(0, what, seed, 3 + len(sent))
-            case.check(picture.rgb != rest.rgb, f"{what}: nothing moved on the canvas")
-            rest = picture
-            lines = case.game_script(0, GAME_MS)
-            text, _ = case.script(lines, FRAME_MS * (3 + len(sent) + 40))
-            out, _ = case.replay(what.replace(" ", "-") + "-trace", text, seed)
-            return lines, out
-
-        def check_stops(what, lines, out, stop_key):
-            """After the last stop key, the racket moved at most one step."""
-            release_ms = max(t for t, k in lines if k == f'"{stop_key}"')
-            delays = trace_delays(out)
-            k = max(i for i, (t, _) in enumerate(delays) if t <= release_ms)
-            xs = [state[field] for _, state in delays[k:]]
-            moves = [b - a for a, b in zip(xs, xs[1:]) if a != b]
-            case.check(len(moves) <= 1 and all(abs(m) == STEP_PX for m in moves),
-                       f"{what}: after the release the racket moved {moves}")
-            log(f"{what}: {len(moves)} step after the release")
-
-        # The pad: the second slot is player 2, the first player 1.
-        mover_pad = 1 if mover == "Top" else 0
-        case.driver.execute_script("document.getElementById('button-pads').click()")
-        for i in range(mover_pad + 1):
-            case.plug(i)
-
-        for n, seconds in enumerate(HOLDS_S):
-            label, way = ((f"{mover} racket right ({right})", "right") if n % 2 == 0 else
-                          (f"{mover} racket left ({left})", "left"))
-            what = f"touch {way} held {seconds} s"
-
-            def hold_touch():
-                fingers = case.press(label)
-                time.sleep(seconds)  # the hold itself
-                case.lift(fingers)
-
-            lines, out = settle(what, hold_touch)
-            check_stops(what, lines, out, stop)
-
-        what = "pad right held 2 s"
-
-        def hold_pad():
-            button = RIGHT
-            case.button(mover_pad, button, True)
-            time.sleep(2)  # the hold itself
-            case.button(mover_pad, button, False)
-            case.read_since(len(case.page_log()))
-
-        lines, out = settle(what, hold_pad)
-        check_stops(what, lines, out, stop)
-
-        # The other racket's control away from its player, held: one step a frame.
-        other, away, away_key = (("Bottom", "Bottom racket up (8)", "8") if mover == "Top" else
-                                 ("Top", "Top racket down (d)", "d"))
-        before = len(case.page_log())
-
-        def hold_away():
-            fingers = case.press(away)
-            time.sleep(AWAY_S)  # the hold itself
-            case.lift(fingers)
-
-        lines, out = settle(f"{other.lower()} racket held away", hold_away)
-        sent = [e for e in case.keys_since(before) if e[3] == away_key]
-        delays = trace_delays(out)
-        first_ms = min(t for t, k in lines if k == f'"{away_key}"')
-        start_state = [state for t, state in delays if t <= first_ms][-1]
-        steps = steps_from(start_state, delays[-1][1])[0 if other == "Bottom" else 1]
-        limit = (start_state["racket1Y"] - 280) // 10 if other == "Bottom" else \
-            (200 - start_state["racket2Y"]) // 10
-        frames_held = (AWAY_S * 1000 - 250) / (FRAME_MS / speed)
-        # A busy machine's page takes fewer frames in the time: most of them.
-        case.check(steps == min(len(sent), limit) and
-                   len(sent) >= min(limit, max(2, int(frames_held * 0.6))),
-                   f"held away {AWAY_S} s: {len(sent)} keys read, {steps} steps, "
-                   f"about {frames_held:.0f} frames")
-        log(f"held away {AWAY_S} s: {steps} steps, one a frame")
-
+        open_at_speed(case, site, logo, speed)
+        tap_past_the_titles(case, welcome, prompt1)
+        type_names_on_the_system_keyboard(case, prompt2, menu)
+        side = tap_two_players(case, sides)
+        steps = Steps(case, 0, sides[side].seed, sides[side].first)
+        mover, field, stop = (("Top", "racket2X", "q") if side == "bottom"
+                              else ("Bottom", "racket1X", "5"))
+        hold_and_let_go(case, steps, mover, stop, field)
+        hold_the_other_away(case, steps, mover, speed)
         case.wait_screen(menu, "menu after Escape", 10,
                          after=lambda: case.tap("End the game (Escape)"))
         case.tap("Leave the game (Ctrl+Q)")

@@ -21,10 +21,7 @@ import time
 
 from harness import Failure, log, wait_for
 from harness.browser import Browser, Site, page_test_main
-from harness.images import read_png
-from harness.replay import frame_between
-from run_touch import (FRAME_MS, GAME_MS, LOG_PAGE, LOGO_MS, MENU_MS, PROMPT1_MS, PROMPT2_MS,
-                       WAKE, WELCOME_MS, TouchCase, first_frames, go_home, steps_from)
+from harness.page_play import LOG_PAGE, WAKE, Steps, TouchCase, first_frames, go_home
 
 # A pad as the Gamepad API shows one (the standard mapping), and the page's
 # calls into the program for the pads, logged with what they sent.
@@ -171,6 +168,12 @@ class PadCase(TouchCase):
     def pad_keys_since(self, start):
         return [e for e in self.page_log()[start:] if e[0] == "pad" and e[4] >> 8 > 0]
 
+    def sent_since(self, start):
+        """Once the page has looked at the pads again: one entry a key the
+        pads sent since log entry start (a call's reply counts its keys)."""
+        self.read_since(len(self.page_log()))
+        return [e for e in self.pad_keys_since(start) for _ in range(e[4] >> 8)]
+
 
 def check_layouts(case):
     """Without touch: 640x480 at a whole scale wherever it fits, the panel
@@ -206,136 +209,137 @@ def check_layouts(case):
     case.cdp("Emulation.clearDeviceMetricsOverride", {})
 
 
+def turn_the_pads_on(case, site, logo, welcome):
+    """At the logo, the pads scripted and logged: none read until the player
+    turns them on; then pad 1's A leaves the logo."""
+    case.driver.get(site.url + "index.html")
+    case.wait_screen(logo, "logo", 15)
+    check_layouts(case)
+    # The page reads pads only while it has the focus, which a headless
+    # browser's page has only so.
+    case.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})
+    case.driver.execute_script(LOG_PAGE + PADS)
+    case.plug(0)  # not read yet: the page asks for no pads until told to
+    case.check(not case.driver.execute_script("return qtLog.some((e) => e[0] === 'pad')"),
+               "the page read a pad before the player turned the pads on")
+    case.driver.execute_script("document.getElementById('button-pads').click()")
+    case.wait_screen(welcome, "welcome screen", 5, after=lambda: case.tap(0, A))
+
+
+def pick_the_names(case, prompt1, prompt2, menu):
+    """Start on the welcome screen; "BY" picked letter by letter, an empty
+    second name with A alone; the help names the pad's controls. The page's
+    log begins at the menu."""
+    case.wait_screen(prompt1, "first name prompt", 5, after=lambda: case.tap(0, START))
+    help_text = case.driver.find_element("id", "help").text
+    case.check("up / down" in help_text and "right or X" in help_text,
+               f"the page's help names no pad controls for the names: {help_text!r}")
+    for control in (UP, UP, RIGHT, DOWN, DOWN):
+        case.tap(0, control)
+    case.wait_screen(prompt2, "second name prompt", 5, after=lambda: case.tap(0, A))
+
+    def enter():
+        case.tap(0, A)  # an empty name
+        case.driver.execute_script("window.qtLog.length = 0;")
+
+    case.wait_screen(menu, "menu", 5, after=enter)
+    help_text = case.driver.find_element("id", "help").text
+    case.check("B" in help_text and "Back" in help_text,
+               f"the page's help names no pad buttons in the menu: {help_text!r}")
+
+
+def press_b_for_two_players(case, sides):
+    """B is "2": the side that serves, and the log entry after the pad call
+    that sent it (the script has the menu's "2")."""
+    order = list(sides)
+    case.expect(*(sides[side].first for side in order))
+    case.tap(0, B)  # "2"
+    side = order[case.wait_expected("two-player game first frame", 3)]
+    log(f"the {side} player serves")
+    start = next((i for i, e in enumerate(case.page_log()) if e[0] == "pad" and e[4] >> 8),
+                 None)
+    if start is None:
+        raise Failure(f"no pad call sent the menu's key: {case.page_log()[:20]}")
+    return side, start + 1
+
+
+def stick(case, i, x, y):
+    case.driver.execute_script(f"qtStick({i}, {x}, {y})")
+
+
+def move_sideways_by_pad_and_stick(case, steps, mover):
+    """Sideways on the pad whose racket does not serve (the server's must
+    stay under the ball): the D-pad, then the stick."""
+    def stick_tap():
+        stick(case, mover, -0.9, 0)
+        time.sleep(0.08)
+        stick(case, mover, 0.1, 0)
+
+    steps(f"pad {mover + 1}'s racket right", lambda: case.tap(mover, RIGHT))
+    steps(f"pad {mover + 1}'s racket left on the stick", stick_tap)
+
+
+def hold_both_pads(case, steps):
+    """A direction held on both pads repeats as held keys; then both back."""
+    home = steps.state
+
+    def both():
+        case.button(0, UP, True)
+        case.button(1, DOWN, True)
+        time.sleep(2.5)  # the two share the frames: a repeat of each at the looks
+        case.button(0, UP, False)
+        case.button(1, DOWN, False)
+        time.sleep(0.08)
+
+    steps("both pads held", both)
+    lifted = case.steps_from(home, steps.state)
+    case.check(lifted[0] >= 2 and lifted[1] >= 2,
+               f"holding a direction on both pads moved the rackets {lifted} steps: "
+               f"no repeats")
+    go_home(case, steps, home, {(0, -1): (0, DOWN), (0, 1): (0, UP),
+                                (1, -1): (1, UP), (1, 1): (1, DOWN)},
+            lambda pad_button: case.tap(*pad_button))
+
+
+def unplug_a_held_pad(case, steps, mover):
+    """A pad unplugged while its direction is held: its one key, and no
+    repeat after; then plugged back into its slot, the same player again."""
+    def unplug_held():
+        case.button(mover, RIGHT, True)
+        time.sleep(0.4)
+        case.driver.execute_script(f"qtUnplug({mover})")
+        time.sleep(0.5)  # a held direction would repeat at the next frame
+
+    before = len(case.page_log())
+    steps(f"pad {mover + 1}'s racket right, the pad unplugged while held", unplug_held)
+    calls = [e for e in case.page_log()[before:] if e[0] == "pad"]
+    detached = next((i for i, e in enumerate(calls) if e[2] == "_qt_web_pad_detach"), None)
+    case.check(detached is not None and calls[detached][4] >> 8 == 1 and
+               not any(e[4] >> 8 for e in calls[detached + 1:]),
+               f"unplugging the held pad: {calls}")
+    case.plug(mover)
+
+
 def play(args, site):
     case = PadCase(args)
     sides = first_frames(case)
-    _, _, frames = next(iter(sides.values()))
-    logo, welcome, prompt1, prompt2, menu = (
-        frame_between(frames, *span, what) for span, what in (
-            (LOGO_MS, "the logo"), (WELCOME_MS, "the welcome screen"),
-            (PROMPT1_MS, "the first prompt"), (PROMPT2_MS, "the second prompt"),
-            (MENU_MS, "the menu")))
+    logo, welcome, prompt1, prompt2, menu = case.title_frames(sides["top"].frames)
 
     browser = Browser(case.downloads)
     case.browser, case.driver = browser, browser.driver
     try:
-        case.driver.get(site.url + "index.html")
-        case.wait_screen(logo, "logo", 15)
-        check_layouts(case)
-        # The page reads pads only while it has the focus, which a headless
-        # browser's page has only so.
-        case.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})
-        case.driver.execute_script(LOG_PAGE + PADS)
-        case.plug(0)  # not read yet: the page asks for no pads until told to
-        case.check(not case.driver.execute_script("return qtLog.some((e) => e[0] === 'pad')"),
-                   "the page read a pad before the player turned the pads on")
-        case.driver.execute_script("document.getElementById('button-pads').click()")
-        case.wait_screen(welcome, "welcome screen", 5, after=lambda: case.tap(0, A))
-        case.wait_screen(prompt1, "first name prompt", 5, after=lambda: case.tap(0, START))
-        help_text = case.driver.find_element("id", "help").text
-        case.check("up / down" in help_text and "right or X" in help_text,
-                   f"the page's help names no pad controls for the names: {help_text!r}")
-        for control in (UP, UP, RIGHT, DOWN, DOWN):
-            case.tap(0, control)
-        case.wait_screen(prompt2, "second name prompt", 5, after=lambda: case.tap(0, A))
-
-        def enter():
-            case.tap(0, A)  # an empty name
-            case.driver.execute_script("window.qtLog.length = 0;")
-
-        case.wait_screen(menu, "menu", 5, after=enter)
-        help_text = case.driver.find_element("id", "help").text
-        case.check("B" in help_text and "Back" in help_text,
-                   f"the page's help names no pad buttons in the menu: {help_text!r}")
-
-        order = list(sides)
-        case.expect(*(sides[side][1] for side in order))
-        case.tap(0, B)  # "2"
-        side = order[case.wait_expected("two-player game first frame", 3)]
-        seed = sides[side][0]
-        log(f"the {side} player serves")
-        start = next((i for i, e in enumerate(case.page_log()) if e[0] == "pad" and e[4] >> 8),
-                     None)
-        if start is None:
-            raise Failure(f"no pad call sent the menu's key: {case.page_log()[:20]}")
-        start += 1  # the menu's "2": the script has it
+        turn_the_pads_on(case, site, logo, welcome)
+        pick_the_names(case, prompt1, prompt2, menu)
+        side, start = press_b_for_two_players(case, sides)
         case.plug(1)  # the second pad, plugged in during the game: player 2
-
-        rest, rest_state = sides[side][1], None
-
-        def step(what, action, settle_frames=3):
-            nonlocal rest, rest_state
-            before = len(case.page_log())
-            action()
-            case.read_since(len(case.page_log()))
-            sent = sum(e[4] >> 8 for e in case.pad_keys_since(before))
-            picture, rest_state = case.wait_rest(start, what, seed, settle_frames + sent)
-            case.check(picture.rgb != rest.rgb, f"{what}: nothing moved on the canvas")
-            rest = picture
-
-        def stick(i, x, y):
-            case.driver.execute_script(f"qtStick({i}, {x}, {y})")
-
-        def stick_tap(i):
-            stick(i, -0.9, 0)
-            time.sleep(0.08)
-            stick(i, 0.1, 0)
-
-        # Sideways on the pad whose racket does not serve (the server's must
-        # stay under the ball): the D-pad, then the stick.
+        steps = Steps(case, start, sides[side].seed, sides[side].first)
         mover = 1 if side == "bottom" else 0
-        step(f"pad {mover + 1}'s racket right", lambda: case.tap(mover, RIGHT))
-        step(f"pad {mover + 1}'s racket left on the stick", lambda: stick_tap(mover))
-
-        home = rest_state
-
-        def both():
-            case.button(0, UP, True)
-            case.button(1, DOWN, True)
-            time.sleep(2.5)  # the two share the frames: a repeat of each at the looks
-            case.button(0, UP, False)
-            case.button(1, DOWN, False)
-            time.sleep(0.08)
-
-        step("both pads held", both)
-        lifted = steps_from(home, rest_state)
-        case.check(lifted[0] >= 2 and lifted[1] >= 2,
-                   f"holding a direction on both pads moved the rackets {lifted} steps: "
-                   f"no repeats")
-
-        go_home(step, home, lambda: rest_state, {(0, -1): (0, DOWN), (0, 1): (0, UP),
-                                                 (1, -1): (1, UP), (1, 1): (1, DOWN)},
-                lambda pad_button: case.tap(*pad_button))
-
-        def unplug_held():
-            case.button(mover, RIGHT, True)
-            time.sleep(0.4)
-            case.driver.execute_script(f"qtUnplug({mover})")
-            time.sleep(0.5)  # a held direction would repeat at the next frame
-
-        before = len(case.page_log())
-        step(f"pad {mover + 1}'s racket right, the pad unplugged while held", unplug_held)
-        calls = [e for e in case.page_log()[before:] if e[0] == "pad"]
-        detached = next((i for i, e in enumerate(calls) if e[2] == "_qt_web_pad_detach"), None)
-        case.check(detached is not None and calls[detached][4] >> 8 == 1 and
-                   not any(e[4] >> 8 for e in calls[detached + 1:]),
-                   f"unplugging the held pad: {calls}")
-        case.plug(mover)  # back in its slot: the same player again
-
+        move_sideways_by_pad_and_stick(case, steps, mover)
+        hold_both_pads(case, steps)
+        unplug_a_held_pad(case, steps, mover)
         # The serve, then the ball on its way, in the replay's frames.
-        server = 0 if side == "bottom" else 1
-        case.tap(server, A)
-        lines = case.game_script(start, GAME_MS)
-        text, last = case.script(lines, FRAME_MS * 40)
-        _, frames = case.replay("hit", text, seed)
-        flight = [picture for picture in (read_png(path) for t, path in frames
-                                          if last + FRAME_MS <= t < last + FRAME_MS * 30)
-                  if picture.rgb != rest.rgb]
-        if not flight:
-            raise Failure("the replay's serve did not happen")
-        case.expect(*flight)
-        case.wait_expected("the ball in flight after the hit", 10)
-
+        case.tap(0 if side == "bottom" else 1, A)
+        case.wait_flight(start, steps.seed, steps.rest)
         case.wait_screen(menu, "menu after Start", 5, after=lambda: case.tap(0, START))
         case.tap(1, BACK)  # Ctrl+Q, from the second pad
         status = case.exit_status(5)

@@ -22,7 +22,6 @@ console: the game started without a console but from a program that has one
   console, and writes nothing in %LOCALAPPDATA%.
 """
 
-import argparse
 import glob
 import os
 import re
@@ -253,21 +252,8 @@ CASES = {"install": case_install, "console": case_console}
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
-    for option in ("--wine-run", "--shell-start", "--tennis", "--installer", "--replay",
-                   "--work"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    for name in ("wine_run", "shell_start", "tennis", "installer", "replay"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-
-    def body():
-        harness.require_tools(*harness.x11.TOOLS, "wine", "wineserver", group="windows")
-        CASES[args.case](args)
-
-    harness.main(args.case, body)
+    harness.cases_main(CASES, __doc__, ("wine_run", "shell_start", "tennis", "installer", "replay"),
+                       tools=(*harness.x11.TOOLS, "wine", "wineserver"), group="windows")
 
 
 if __name__ == "__main__":

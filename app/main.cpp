@@ -6,6 +6,7 @@
 #include "platform/base/paced_backend.h"
 #include "platform/net/guest_run.h"
 #include "platform/net/hosting.h"
+#include "platform/os/settings_path.h"
 #include "platform/sdl/error_box.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/settings_file.h"

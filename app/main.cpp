@@ -2,12 +2,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/desktop_backend.h"
 #include "app/start_place.h"
-#include "platform/base/paced_backend.h"
 #include "platform/net/guest_run.h"
-#include "platform/net/hosting.h"
+#include "platform/os/settings_path.h"
 #include "platform/sdl/error_box.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/settings_file.h"
 #include "program/command_line.h"
 #include "program/key_help.h"
@@ -69,44 +68,39 @@ int main(int argc, char** argv) {
   std::string error;
   Settings settings = loadSettings(settingsFile, error);
   if (line.speedGiven) settings.speed = line.speed;
-  const auto backend = makeSdlBackend();
-  if (!error.empty()) backend->reportError(error);
-  backend->setWindowIdentity({kWindowClass, kWindowIconSize, iconArgb(kWindowIconSize)});
-  backend->setKeyHints(keyHints());
-  backend->useSettings(settings, settingsFile);
+  DesktopBackend desktop;
+  SdlBackend& backend = desktop.window();
+  if (!error.empty()) backend.reportError(error);
+  backend.setWindowIdentity({kWindowClass, kWindowIconSize, iconArgb(kWindowIconSize)});
+  backend.setKeyHints(keyHints());
+  backend.useSettings(settings, settingsFile);
   if (!line.join.empty()) {
     // A guest runs no game: it shows the host's.
     net::GuestWake wake;
-    backend->takeOutsideKeys(&wake);
+    backend.takeOutsideKeys(&wake);
     std::string joinError;
     const auto client = net::joinHost(
         join, [&wake] { wake.wake(); }, joinError);
     if (!client) {
-      backend->reportError("cannot join: " + joinError);
+      backend.reportError("cannot join: " + joinError);
       return 1;
     }
-    return net::runGuest(*backend, *client);
+    return net::runGuest(backend, *client);
   }
-  Backend* game = backend.get();
-  net::Hosting hosting;
   if (hostingAsked) {
     std::string hostError;
-    if (!hosting.start(hostSettings, *backend, hostError)) {
-      backend->reportError("cannot host: " + hostError);
+    if (!desktop.host(hostSettings, hostError)) {
+      backend.reportError("cannot host: " + hostError);
       return 1;
     }
-    backend->takeOutsideKeys(&hosting.keys());
-    backend->reportError(hosting.invitation());
-    backend->reportError(hosting.watchInvitation());
-    game = &hosting.backend();
   }
   // At speed 1 the paced clock is the real one, until the player picks another pace.
-  PacedBackend paced(*game, settings.speed);
-  backend->onSpeedChosen([&paced](int speed) { paced.setSpeed(speed); });
+  PacedBackend& paced = desktop.paced(settings.speed);
+  backend.onSpeedChosen([&paced](int speed) { paced.setSpeed(speed); });
   const int status = runTennis(paced, options);
   // Started from the desktop, nobody reads standard error: why the game
   // did not start is shown where the player looks.
-  const std::string failure = backend->errorsBeforeWindow();
+  const std::string failure = backend.errorsBeforeWindow();
   if (status != 0 && line.errorBox && !failure.empty() && !standardErrorIsTerminal()) {
     showStartFailureBox(failure);
   }

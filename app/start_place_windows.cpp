@@ -31,7 +31,7 @@ bool startedWithoutConsole() {
   if (sharing > 1) return false;
   if (sharing == 1) return true;
   // No console yet: the one of whoever started us, if it has one, which the
-  // closing lines are written to (platform/sdl/console_text_windows.cpp).
+  // closing lines are written to (platform/os/windows/console_text.cpp).
   return !AttachConsole(ATTACH_PARENT_PROCESS);
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <cstdio>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/os/log_file.h"
 
 namespace quorvalent {
 
 // The results log "tennis.dat": one CP866 line per game, ended by CR LF.
 // Each line reaches the file as soon as it is complete, so a run that ends
-// abruptly keeps every game already logged.
+// abruptly keeps every game already logged. The same bytes on every system;
+// the file itself is each system's (platform/os/log_file.h).
 class ResultsLog {
  public:
   ResultsLog() = default;
@@ -36,36 +37,12 @@ class ResultsLog {
   // Closes the file; false with the system's reason if the close failed.
   bool close(std::string& error);
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.fd >= 0; }
 
  private:
   bool open(const std::string& path, bool keep, std::string& error);
 
-  int fd_ = -1;
-  bool regular_ = false;  // a plain file, which can be cut back
+  LogFile file_;
 };
-
-// The name an old log is kept under beside path: tennis.dat written last at
-// 15:56:42 on 20 December 2026 is tennis-2026-12-20-155642.dat, the second
-// of that second tennis-2026-12-20-155642-2.dat. (Plain text, not
-// std::filesystem: the page links this file and never keeps a run.)
-inline std::string keptRunPath(const std::string& path, const std::tm& lastLine, int n) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= start) dot = path.size();  // no extension, or ".name"
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "-%Y-%m-%d-%H%M%S", &lastLine);
-  std::string name = path.substr(0, dot) + stamp;
-  if (n > 1) {
-    name += '-';
-    name += std::to_string(n);
-  }
-  return name + path.substr(dot);
-}
-
-// Makes the folder (and those above it) where missing and enters it; false
-// with the system's reason and what failed ("make" or "change into").
-bool enterFolder(const std::string& folder, std::string& error, const char*& what);
 
 }  // namespace quorvalent

@@ -97,10 +97,6 @@ std::span<const PadBinding, kPadControlCount> padBindings() {
   return kBindings;
 }
 
-const PadBinding& padBinding(PadControl control) {
-  return kBindings[static_cast<std::size_t>(control)];
-}
-
 std::string padBindingsText() {
   std::string text;
   for (const PadBinding& binding : kBindings) {

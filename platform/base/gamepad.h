@@ -61,7 +61,6 @@ struct PadBinding {
   bool repeats;  // held, it repeats as a held key
 };
 std::span<const PadBinding, kPadControlCount> padBindings();
-const PadBinding& padBinding(PadControl control);
 
 // A stick counts as pushed past this much of its travel, and as let go
 // under the second figure, so that a stick resting near the edge does not

@@ -13,9 +13,9 @@
 
 #include "platform/base/framebuffer.h"
 #include "platform/base/png.h"
-#include "platform/sdl/break_signals.h"
-#include "platform/sdl/console_text.h"
-#include "platform/sdl/screenshot_name.h"
+#include "platform/os/break_signals.h"
+#include "platform/os/console_text.h"
+#include "platform/os/screenshot_name.h"
 #include "platform/sdl/sdl_gamepads.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
@@ -154,7 +154,12 @@ class SdlBackendImpl final : public SdlBackend {
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   uint64_t timeouts_ = 0;
-  BreakSignals signals_;
+  // A signal also ends SDL's event wait, with an event of the type postTo names.
+  BreakSignals signals_{[](uint32_t type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+  }};
   Uint32 signalEvent_ = SDL_RegisterEvents(1);
   SdlScreen screen_;
   KeyGate gate_;

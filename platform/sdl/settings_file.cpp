@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/os/settings_path.h"
 
 namespace quorvalent {
 namespace {

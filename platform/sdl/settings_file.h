@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -35,19 +34,5 @@ Settings loadSettings(const std::string& path, std::string& error);
 // Writes it whole (a new file renamed over the old one), making its folder
 // if need be; false with one line in error.
 bool saveSettings(const std::string& path, const Settings& settings, std::string& error);
-
-// --- the system's part (settings_path_posix.cpp, settings_path_windows.cpp) ---
-
-// Where the settings are kept: $XDG_CONFIG_HOME/quorvalent-tennis/settings.ini
-// (~/.config when it is unset, empty or relative), or on Windows
-// %APPDATA%\Quorvalent Tennis\settings.ini; empty when the system gives no
-// place for them.
-std::string settingsPath();
-// The file at a UTF-8 path, as fopen opens it.
-std::FILE* openSettingsFile(const std::string& path, const char* mode);
-// The folder at path and those above it; false with errno set.
-bool makeSettingsFolder(const std::string& path);
-// Renames from over to; false with errno set.
-bool replaceSettingsFile(const std::string& from, const std::string& to);
 
 }  // namespace quorvalent

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/os/settings_path.h"
 #include "tests/support/test_files.h"
 
 namespace quorvalent {

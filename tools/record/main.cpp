@@ -12,10 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/paced_backend.h"
+#include "app/desktop_backend.h"
 #include "platform/base/printable.h"
-#include "platform/net/hosting.h"
-#include "platform/sdl/sdl_backend.h"
 #include "program/command_line.h"
 #include "program/program_run.h"
 #include "tools/record/key_recorder.h"
@@ -187,25 +185,18 @@ int main(int argc, char** argv) {
     return kToolError;
   }
 
-  const auto backend = quorvalent::makeSdlBackend();
-  quorvalent::Backend* game = backend.get();
-  quorvalent::net::Hosting hosting;
+  quorvalent::DesktopBackend desktop;
   if (!host.empty()) {
     std::string error;
-    if (!hosting.start(hostSettings, *backend, error)) {
+    if (!desktop.host(hostSettings, error)) {
       say("cannot host: " + error);
       out.close();
       if (!exists) ::unlink(path.c_str());
       return kToolError;
     }
-    backend->takeOutsideKeys(&hosting.keys());
-    backend->reportError(hosting.invitation());
-    backend->reportError(hosting.watchInvitation());
-    game = &hosting.backend();
   }
-  // Beneath the recorder, so that the script keeps the game's own times.
-  quorvalent::PacedBackend paced(*game, speed);
-  quorvalent::record::KeyRecorder recorder(paced, out);
+  // The pace beneath the recorder, so that the script keeps the game's own times.
+  quorvalent::record::KeyRecorder recorder(desktop.paced(speed), out);
 #ifndef _WIN32
   recorder.beforeFirstInput = place;  // Windows renames no file that is open
 #endif

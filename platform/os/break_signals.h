@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,24 +9,26 @@
 namespace quorvalent {
 
 // The system's requests to stop as Ctrl+Break, waking whatever wait the game
-// is in at once. On POSIX systems (break_signals_posix.cpp): SIGINT, SIGTERM
+// is in at once. On POSIX systems (posix/break_signals.cpp): SIGINT, SIGTERM
 // and SIGHUP (the terminal closed); SIGPIPE ignored, so that a closed
 // standard output is a write that fails rather than the end of the game. On
-// Windows (break_signals_windows.cpp): Ctrl+C, Ctrl+Break and the console
-// window's close. Each arrival turns into an SDL event (which ends SDL's
-// event wait) and a notification for waits made without a window. No wait
-// needs a timer slice to notice one. One instance at a time.
+// Windows (windows/break_signals.cpp): Ctrl+C, Ctrl+Break and the console
+// window's close. Each arrival turns into a window's event (which ends the
+// window's event wait) and a notification for waits made without a window.
+// No wait needs a timer slice to notice one. One instance at a time.
 class BreakSignals {
  public:
-  BreakSignals();
+  // post puts an event of the given type in the window's queue; it runs on
+  // a thread of the system's or of ours, never in a signal handler.
+  explicit BreakSignals(void (*post)(std::uint32_t event_type) = nullptr);
   BreakSignals(const BreakSignals&) = delete;
   BreakSignals& operator=(const BreakSignals&) = delete;
   ~BreakSignals();
 
   // True when a signal arrived since the last call.
   bool take();
-  // While SDL's events run, a signal also posts an event of this type; 0 stops.
-  void postTo(Uint32 event_type);
+  // While a window's events run, a signal also posts an event of this type; 0 stops.
+  void postTo(std::uint32_t event_type);
   // Without a window: sleeps until a signal or timeout_ms (-1: no timeout);
   // false when the time ran out.
   bool sleep(int timeout_ms);
@@ -46,7 +46,8 @@ class BreakSignals {
   std::unique_ptr<System> system_;
   std::mutex mutex_;
   std::condition_variable arrived_;
-  Uint32 eventType_ = 0;
+  void (*post_)(std::uint32_t);
+  std::uint32_t eventType_ = 0;
 };
 
 }  // namespace quorvalent

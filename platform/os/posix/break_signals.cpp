@@ -7,7 +7,7 @@
 #include <csignal>
 #include <thread>
 
-#include "platform/sdl/break_signals.h"
+#include "platform/os/break_signals.h"
 
 namespace quorvalent {
 namespace {
@@ -41,7 +41,8 @@ struct BreakSignals::System {
   std::thread watcher;
 };
 
-BreakSignals::BreakSignals() : system_(std::make_unique<System>()) {
+BreakSignals::BreakSignals(void (*post)(std::uint32_t))
+    : system_(std::make_unique<System>()), post_(post) {
   System& s = *system_;
   g_signalled = &signalled_;
   if (pipe2(s.pipe, O_CLOEXEC) == 0) {

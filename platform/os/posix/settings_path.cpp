@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sdl/settings_file.h"
+#include "platform/os/settings_path.h"
 
 namespace quorvalent {
 

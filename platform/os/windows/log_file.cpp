@@ -1,6 +1,5 @@
-// The results log on Windows: the same bytes as on POSIX systems
-// (results_log.cpp), through a handle that no other program may write to
-// while the game runs, which keeps a second game in the directory out.
+// The results log's file on Windows: a handle that no other program may
+// write to while the game runs, which keeps a second game in the directory out.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,13 +12,10 @@
 #include <system_error>
 #include <utility>
 
-#include "program/results_log.h"
+#include "platform/os/log_file.h"
 
 namespace quorvalent {
 namespace {
-
-// Far more than the longest line the game writes (41 bytes); CR LF follows.
-constexpr std::size_t kMaxLine = 126;
 
 // The system's own words for a failure, in UTF-8, without the final stop.
 std::string reason(DWORD code) {
@@ -50,10 +46,6 @@ std::wstring widened(const std::string& utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
   return out;
 }
-
-}  // namespace
-
-namespace {
 
 // The local time of the file's last write, as the kept name gives it.
 std::tm lastWriteTime(HANDLE file) {
@@ -93,25 +85,18 @@ bool moveUnderNewName(const std::string& path, const std::tm& lastLine, std::str
 
 }  // namespace
 
-bool ResultsLog::create(const std::string& path, std::string& error) {
-  return open(path, false, error);
-}
-
-bool ResultsLog::createKeepingLastRun(const std::string& path, std::string& error) {
-  return open(path, true, error);
-}
-
-bool ResultsLog::open(const std::string& path, bool keep, std::string& error) {
-  close();
+LogOpening openLogFile(const std::string& path, bool keep,
+                       const std::function<void()>& beforeKeeping, LogFile& out,
+                       std::string& error) {
   const std::wstring name = widened(path);
   // The last run's file once moved aside: held until the new one is, so that
   // a start meanwhile finds one of the two held.
   HANDLE lastRun = INVALID_HANDLE_VALUE;
-  auto fail = [&](HANDLE file, std::string why) {
+  auto fail = [&](HANDLE file, std::string why, LogOpening how = LogOpening::kFailed) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (lastRun != INVALID_HANDLE_VALUE) CloseHandle(lastRun);
     error = std::move(why);
-    return false;
+    return how;
   };
   for (int attempt = 0; attempt < 2; ++attempt) {
     // Windows refuses to write a read-only file; Wine run as root would not.
@@ -128,9 +113,8 @@ bool ResultsLog::open(const std::string& path, bool keep, std::string& error) {
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
-      return fail(file, code == ERROR_SHARING_VIOLATION
-                            ? "it is in use by another game running in this directory"
-                            : reason(code));
+      if (code == ERROR_SHARING_VIOLATION) return fail(file, "", LogOpening::kHeldByGame);
+      return fail(file, reason(code));
     }
     // NUL, CON and the other device names open as devices, never as a log.
     if (GetFileType(file) != FILE_TYPE_DISK) return fail(file, "it is a device, not a file");
@@ -139,8 +123,7 @@ bool ResultsLog::open(const std::string& path, bool keep, std::string& error) {
       if (beforeKeeping) beforeKeeping();
       std::string why;
       if (!moveUnderNewName(path, lastWriteTime(file), why)) {
-        return fail(file,
-                    "its last run's lines cannot be kept (" + why + "), so it is left as it was");
+        return fail(file, why, LogOpening::kNotKept);
       }
       lastRun = file;
       continue;  // to the new, empty file of that name
@@ -152,33 +135,20 @@ bool ResultsLog::open(const std::string& path, bool keep, std::string& error) {
         _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_APPEND | _O_BINARY);
     if (fd < 0) return fail(file, std::strerror(errno));
     if (lastRun != INVALID_HANDLE_VALUE) CloseHandle(lastRun);
-    fd_ = fd;
-    regular_ = true;
-    return true;
+    out.fd = fd;
+    out.regular = true;
+    return LogOpening::kOpened;
   }
   return fail(INVALID_HANDLE_VALUE, "it was moved or replaced while the game took it");
 }
 
-bool ResultsLog::appendLine(std::string_view cp866, std::string& error) {
-  if (fd_ < 0) {
-    error = std::strerror(EBADF);
-    return false;
-  }
-  if (cp866.size() > kMaxLine) {
-    error = std::strerror(EINVAL);
-    return false;
-  }
-  char line[kMaxLine + 2];
-  const std::size_t size = cp866.size();
-  std::memcpy(line, cp866.data(), size);
-  std::memcpy(line + size, "\r\n", 2);
-  const std::size_t total = size + 2;
-  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+bool writeLogFile(const LogFile& out, const char* bytes, std::size_t size, std::string& error) {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(out.fd));
   LARGE_INTEGER start{};
   LARGE_INTEGER zero{};
   SetFilePointerEx(file, zero, &start, FILE_END);
   DWORD written = 0;
-  if (!WriteFile(file, line, static_cast<DWORD>(total), &written, nullptr) || written != total) {
+  if (!WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) || written != size) {
     const DWORD code = GetLastError();
     // A line that did not fit is cut back to where it began: whole lines only.
     if (written > 0 && SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) SetEndOfFile(file);
@@ -188,17 +158,11 @@ bool ResultsLog::appendLine(std::string_view cp866, std::string& error) {
   return true;
 }
 
-bool ResultsLog::close(std::string& error) {
-  if (fd_ < 0) return true;
-  const bool closed = _close(fd_) == 0;
-  fd_ = -1;
+bool closeLogFile(LogFile& out, std::string& error) {
+  const bool closed = _close(out.fd) == 0;
   if (!closed) error = std::strerror(errno);
+  out = {};
   return closed;
-}
-
-void ResultsLog::close() {
-  std::string ignored;
-  close(ignored);
 }
 
 bool enterFolder(const std::string& folder, std::string& error, const char*& what) {

@@ -2,7 +2,7 @@
 // runs the handler in a thread of its own, so it wakes the game directly.
 #include <windows.h>
 
-#include "platform/sdl/break_signals.h"
+#include "platform/os/break_signals.h"
 
 namespace quorvalent {
 namespace {
@@ -30,7 +30,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 struct BreakSignals::System {};
 
-BreakSignals::BreakSignals() : system_(std::make_unique<System>()) {
+BreakSignals::BreakSignals(void (*post)(std::uint32_t))
+    : system_(std::make_unique<System>()), post_(post) {
   signalled_.store(false);
   g_signals = this;
   g_wake = [](BreakSignals& signals) {

@@ -1,4 +1,4 @@
-#include "platform/sdl/screenshot_name.h"
+#include "platform/os/screenshot_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/break_signals.h"
+#include "platform/os/break_signals.h"
 
 #include <chrono>
 
@@ -8,11 +8,7 @@ std::atomic<bool> BreakSignals::signalled_{false};
 
 void BreakSignals::wake() {
   std::lock_guard lock(mutex_);
-  if (eventType_ != 0) {
-    SDL_Event event{};
-    event.type = eventType_;
-    SDL_PushEvent(&event);
-  }
+  if (eventType_ != 0 && post_ != nullptr) post_(eventType_);
   arrived_.notify_all();
 }
 
@@ -20,7 +16,7 @@ bool BreakSignals::take() {
   return signalled_.exchange(false);
 }
 
-void BreakSignals::postTo(Uint32 event_type) {
+void BreakSignals::postTo(std::uint32_t event_type) {
   std::lock_guard lock(mutex_);
   eventType_ = event_type;
 }

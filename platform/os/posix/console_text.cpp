@@ -1,4 +1,4 @@
-#include "platform/sdl/console_text.h"
+#include "platform/os/console_text.h"
 
 namespace quorvalent {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/sdl/console_text.h"
+#include "platform/os/console_text.h"
 
 namespace quorvalent {
 namespace {

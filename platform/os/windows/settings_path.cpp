@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "platform/sdl/settings_file.h"
+#include "platform/os/settings_path.h"
 
 namespace quorvalent {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/cp866.h"
+#include "platform/base/forwarding_backend.h"
 #include "platform/base/framebuffer.h"
 #include "platform/headless/headless_backend.h"
 #include "program/program_run.h"
@@ -18,27 +19,13 @@ namespace {
 
 // The headless backend, with each holdScreen seen: the picture it was asked
 // to hold, and whether the screen was still open then.
-class HoldWatcher final : public Backend {
+class HoldWatcher final : public ForwardingBackend {
  public:
-  bool openScreen(std::string& error) override { return keys.openScreen(error); }
-  void closeScreen() override { keys.closeScreen(); }
-  int64_t nowMs() override { return keys.nowMs(); }
-  void poll(const FrameBuffer& fb, InputSink& sink) override { keys.poll(fb, sink); }
-  void idle(const FrameBuffer& fb, InputSink& sink) override { keys.idle(fb, sink); }
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override {
-    keys.waitForInput(fb, sink);
-  }
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override {
-    keys.waitUntil(deadline_ms, fb, sink);
-  }
-  void holdScreen(const FrameBuffer& fb) override {
+  HoldWatcher() : ForwardingBackend(keys) {}
+  void holdScreen(const FrameBuffer& fb, InputSink&) override {
     held.emplace_back(fb.data(), fb.data() + kScreenWidth * kScreenHeight);
     openWhenHeld = keys.screenOpen();
   }
-  void setTone(int freq_hz) override { keys.setTone(freq_hz); }
-  uint64_t clockSeed() override { return keys.clockSeed(); }
-  void writeConsole(std::string_view utf8) override { keys.writeConsole(utf8); }
-  void writeError(std::string_view utf8) override { keys.writeError(utf8); }
 
   HeadlessBackend keys;
   std::vector<std::vector<uint8_t>> held;

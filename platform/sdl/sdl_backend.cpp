@@ -164,7 +164,7 @@ class SdlBackendImpl final : public SdlBackend {
   WindowIdentity identity_;
   bool watched_ = false;      // the window's display connection is watched for its loss
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
-  bool lossTold_ = false;
+  bool lossTold_ = false;     // the game has heard of it
   std::string lossReason_;
   bool signalled_ = false;              // a signal came: the run ends at once
   const FrameBuffer* shown_ = nullptr;  // what the window shows: a screenshot saves it

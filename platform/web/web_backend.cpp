@@ -104,7 +104,8 @@ bool WebBackend::waitUs(int64_t end_us, InputSink& sink) {
   const uint64_t before = input_.gate().delivered();
   if (end_us == kNoWait) {
     if (input_.owesPageATurn(emscripten_get_now())) suspend(0, sink);
-    // The game looks for a key: what is held repeats, once a pause is over.
+    // What is held repeats (the gate lets it in while the game looks for a
+    // key), or once the pause that holds the game now is over.
     if (input_.paused()) {
       repeatOwed_ = true;
     } else {

@@ -18,18 +18,21 @@ namespace quorvalent {
 namespace {
 
 // The headless backend, with each holdScreen seen: the picture it was asked
-// to hold, and whether the screen was still open then.
+// to hold, and whether the screen was still open then; with a reason, the
+// screen is lost during the hold.
 class HoldWatcher final : public ForwardingBackend {
  public:
   HoldWatcher() : ForwardingBackend(keys) {}
-  void holdScreen(const FrameBuffer& fb, InputSink&) override {
+  void holdScreen(const FrameBuffer& fb, InputSink& sink) override {
     held.emplace_back(fb.data(), fb.data() + kScreenWidth * kScreenHeight);
     openWhenHeld = keys.screenOpen();
+    if (!lossWhileHeld.empty()) sink.screenLost(lossWhileHeld);
   }
 
   HeadlessBackend keys;
   std::vector<std::vector<uint8_t>> held;
   bool openWhenHeld = false;
+  std::string lossWhileHeld;
 };
 
 // The text screen showing these lines from the top left, light grey on black.
@@ -91,6 +94,15 @@ TEST_F(ClosingScreen, HoldsTheClosingLinesOnTheTextScreenInTheWindow) {
   EXPECT_EQ(backend.keys.console(),
             "В последней игре победил Bob\r\nQuorvalent Tennis\r\nThanks for playing!\r\n");
   EXPECT_FALSE(backend.keys.screenOpen());  // closed once dismissed
+}
+
+// The run was over: the message says why the screen went, and the status
+// stays the run's.
+TEST_F(ClosingScreen, AScreenLostWhileHeldIsSaidOnceWithoutEndingAGame) {
+  backend.lossWhileHeld = "the display went away";
+  EXPECT_EQ(run(true, "\x11"), 0);
+  EXPECT_EQ(backend.held.size(), 1u);
+  EXPECT_EQ(backend.keys.errors(), "Quorvalent Tennis: the display went away\n");
 }
 
 TEST_F(ClosingScreen, WithoutTheOptionTheScreenClosesAndNothingWaits) {

@@ -33,7 +33,11 @@ int ProgramRun::run() {
     return exit.status;
   }
   // A run that ended as it should: its closing lines stay until dismissed.
-  platform.holdTextScreen();
+  try {
+    platform.holdTextScreen();
+  } catch (const ScreenLost& lost) {
+    program.reportScreenLost(lost.reason, true);
+  }
   return program.exitStatus();
 }
 

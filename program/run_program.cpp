@@ -81,7 +81,7 @@ void TennisProgram::RunProgram() {
   } catch (const ScreenLost& lost) {
     // Nothing can be shown or typed any more: the run ends as after Ctrl+Q,
     // with every finished game logged (the one cut short is not), saying why.
-    platform.reportError(lost.reason + "; the game ends");
+    reportScreenLost(lost.reason, false);
     screenLost = true;
   }
 
@@ -105,6 +105,12 @@ void TennisProgram::RunProgram() {
     platform.reportError("cannot write the closing lines to standard output: " + consoleFailure);
   }
   exitStatus_ = logFailed_ || !consoleFailure.empty() || screenLost ? 1 : 0;
+}
+
+void TennisProgram::reportScreenLost(std::string_view reason, bool runOver) {
+  std::string message(reason);
+  if (!runOver) message += "; the game ends";
+  platform.reportError(message);
 }
 
 void TennisProgram::RecordResult() {

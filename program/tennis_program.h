@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "game/tennis.h"
 #include "program/results_log.h"
@@ -26,6 +27,9 @@ class TennisProgram : public Tennis {
   void AskNames();
   // Logs the game just played (if its scores differ) and remembers its result.
   void RecordResult();
+  // Says on standard error that the screen has gone, and why; while the
+  // run goes on, that the game ends with it.
+  void reportScreenLost(std::string_view reason, bool runOver);
   // The status the run ends with when RunProgram returns.
   int exitStatus() const { return exitStatus_; }
 

@@ -17,16 +17,18 @@ class RealClockBackend : public Backend {
     lastReadUs_ = nowUs();
     return lastReadUs_ / 1000;
   }
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) final {
-    waitUntilUs(deadline_ms * 1000 + lastReadUs_ % 1000, fb, sink);
+  bool wait(int64_t deadline_ms, InputSink& sink) final {
+    if (deadline_ms == kNoWait || deadline_ms == kNoDeadline) return waitUs(deadline_ms, sink);
+    return waitUs(deadline_ms * 1000 + lastReadUs_ % 1000, sink);
   }
 
   // Monotonic microseconds.
   virtual int64_t nowUs() = 0;
 
  protected:
-  // Blocks until nowUs() >= end_us, showing the screen and taking input.
-  virtual void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) = 0;
+  // wait(), to the microsecond: end_us on nowUs()'s clock, or kNoWait or
+  // kNoDeadline as they stand.
+  virtual bool waitUs(int64_t end_us, InputSink& sink) = 0;
 
  private:
   int64_t lastReadUs_ = 0;

@@ -36,7 +36,9 @@ void Platform::CloseGraph() {
 }
 
 void Platform::holdTextScreen() {
-  if (textScreenOpen_) backend_.holdScreen(fb_);
+  if (!textScreenOpen_ || screenLost_) return;
+  backend_.holdScreen(fb_, *this);
+  requireScreen();
 }
 
 void Platform::requireGraphics() {

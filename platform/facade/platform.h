@@ -44,7 +44,7 @@ class Platform final : private InputSink, private KeySource {
   // which then shows the console's lines as the PC's screen did.
   void keepTextScreen(bool keep) { keepTextScreen_ = keep; }
   // Shows the text screen until the player dismisses it; returns at once
-  // when there is none.
+  // when there is none. Throws ScreenLost if the screen goes meanwhile.
   void holdTextScreen();
   void ClearViewPort();
   void SetColor(int color);

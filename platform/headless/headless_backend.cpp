@@ -66,58 +66,47 @@ bool HeadlessBackend::deliverDue(InputSink& sink) {
       screenOpen_ = false;
       sink.screenLost(screenLossReason_);
     } else if (input.isBreak) {
-      sink.breakPressed();
+      gate_.breakPressed(sink);
     } else {
-      sink.keyPressed(input.key);
+      gate_.press(input.key, false, sink);
     }
     delivered = true;
   }
   return delivered;
 }
 
-void HeadlessBackend::skipToNextInput(const FrameBuffer& fb, InputSink& sink,
-                                      std::string_view waiting_in) {
-  if (deliverDue(sink)) return;
-  if (waitHook_) waitHook_(fb, now_ms_);
-  if (inputs_.empty()) {
-    std::string message = "headless: the key script has ended while the program waits in ";
-    message += waiting_in;
-    message += '\n';
-    errors_ += message;
-    throw ProgramExit{kExitScriptEnded};
+bool HeadlessBackend::wait(int64_t deadline_ms, InputSink& sink) {
+  if (deliverDue(sink)) return true;
+  if (deadline_ms == kNoDeadline) {
+    // The program waits for input the script has not made available yet.
+    callWaitHook();
+    if (inputs_.empty()) return false;
   }
-  now_ms_ = std::max(now_ms_, nextInputMs());
-  deliverDue(sink);
-}
-
-void HeadlessBackend::poll(const FrameBuffer&, InputSink& sink) {
-  deliverDue(sink);
-}
-
-void HeadlessBackend::idle(const FrameBuffer& fb, InputSink& sink) {
-  skipToNextInput(fb, sink, "a key poll loop");
-}
-
-void HeadlessBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  skipToNextInput(fb, sink, "readKey");
-}
-
-void HeadlessBackend::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
-  while (!inputs_.empty() && nextInputMs() <= deadline_ms) {
+  if (!inputs_.empty() && nextInputMs() <= deadline_ms) {
     now_ms_ = std::max(now_ms_, nextInputMs());
-    deliverDue(sink);
+    return deliverDue(sink);
   }
   const int64_t end_ms =
       quietLimit_ms_ > INT64_MAX - lastInput_ms_ ? INT64_MAX : lastInput_ms_ + quietLimit_ms_;
   if (quietLimit_ms_ >= 0 && inputs_.empty() && deadline_ms > end_ms) {
     now_ms_ = std::max(now_ms_, end_ms);
-    if (waitHook_) waitHook_(fb, now_ms_);
+    callWaitHook();
     errors_ += "headless: the key script ended at " + std::to_string(lastInput_ms_) + " ms and " +
                std::to_string(quietLimit_ms_) +
                " ms later the program still had not waited for a key\n";
     throw ProgramExit{kExitScriptEnded};
   }
   now_ms_ = std::max(now_ms_, deadline_ms);
+  return false;
+}
+
+void HeadlessBackend::inputEnded(std::string_view waiting_in) {
+  if (!inputs_.empty()) return;
+  std::string message = "headless: the key script has ended while the program waits in ";
+  message += waiting_in;
+  message += '\n';
+  errors_ += message;
+  throw ProgramExit{kExitScriptEnded};
 }
 
 void HeadlessBackend::setTone(int freq_hz) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/backend.h"
+#include "platform/base/key_gate.h"
 
 namespace quorvalent {
 
@@ -15,8 +16,9 @@ namespace quorvalent {
 inline constexpr int kExitScriptEnded = 3;
 
 // A backend without a screen or a speaker, on a virtual clock: every wait
-// returns at once with the clock moved on, keys arrive at scripted times,
-// tones are recorded. A seed and a key script replay identically.
+// returns at once with the clock moved on, keys arrive at scripted times
+// (through the key gate, as a keyboard's), tones are recorded. A seed and a key script replay
+// identically.
 class HeadlessBackend final : public Backend {
  public:
   struct ToneSpan {
@@ -63,10 +65,12 @@ class HeadlessBackend final : public Backend {
   bool openScreen(std::string& error) override;
   void closeScreen() override { screenOpen_ = false; }
   int64_t nowMs() override { return now_ms_; }
-  void poll(const FrameBuffer& fb, InputSink& sink) override;
-  void idle(const FrameBuffer& fb, InputSink& sink) override;
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
+  void present(const FrameBuffer& fb) override { shown_ = &fb; }
+  // Moves the clock on to the next scripted input, if it comes by the
+  // deadline, or to the deadline.
+  bool wait(int64_t deadline_ms, InputSink& sink) override;
+  // The script has run out while the program waits for a key: the run ends.
+  void inputEnded(std::string_view waiting_in) override;
   void showingScreen(ScreenKind kind) override { screens_.push_back({now_ms_, kind}); }
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override { return seed_; }
@@ -93,8 +97,10 @@ class HeadlessBackend final : public Backend {
   Input popInput();
   // Delivers everything due by now; true if anything was delivered.
   bool deliverDue(InputSink& sink);
-  // Moves the clock to the next scripted input, or ends the run.
-  void skipToNextInput(const FrameBuffer& fb, InputSink& sink, std::string_view waiting_in);
+  // Shows the hook what the player would be looking at now.
+  void callWaitHook() {
+    if (waitHook_ && shown_ != nullptr) waitHook_(*shown_, now_ms_);
+  }
 
   uint64_t seed_;
   int64_t now_ms_ = 0;
@@ -112,6 +118,8 @@ class HeadlessBackend final : public Backend {
   std::string console_;
   std::string errors_;
   std::function<void(const FrameBuffer&, int64_t)> waitHook_;
+  const FrameBuffer* shown_ = nullptr;  // the picture the last wait began with
+  KeyGate gate_;
 };
 
 }  // namespace quorvalent

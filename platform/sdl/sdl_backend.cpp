@@ -72,7 +72,7 @@ uint64_t splitMix64(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// The waits: each blocks in SDL's event wait (or, without a window, on the
+// The wait blocks in SDL's event wait (or, without a window, on the
 // signals) until an event or its deadline, never in slices.
 class SdlBackendImpl final : public SdlBackend {
  public:
@@ -84,10 +84,9 @@ class SdlBackendImpl final : public SdlBackend {
   bool openScreen(std::string& error) override;
   void closeScreen() override;
   int64_t nowUs() override;
-  void poll(const FrameBuffer& fb, InputSink& sink) override { service(0, fb, sink); }
-  void idle(const FrameBuffer& fb, InputSink& sink) override;
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
-  void holdScreen(const FrameBuffer& fb) override;
+  void present(const FrameBuffer& fb) override;
+  bool paused() const override { return gate_.paused() && !displayGone_; }
+  void holdScreen(const FrameBuffer& fb, InputSink& sink) override;
   void showingScreen(ScreenKind kind) override {
     pads_.setScreen(kind);
     screen_.showScreen(kind);
@@ -122,18 +121,16 @@ class SdlBackendImpl final : public SdlBackend {
   void takeOutsideKeys(OutsideKeys* keys) override;
 
  protected:
-  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
+  bool waitUs(int64_t end_us, InputSink& sink) override;
 
  private:
-  // Waits up to timeout_ms (kForever: no limit) for an event, handles all
-  // that are queued, holds while paused and shows the screen.
-  // Both say whether any event came.
-  bool service(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
-  bool handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
+  // Waits up to timeout_ms (kForever: no limit) for an event and handles
+  // all that are queued; says whether any event or input came.
+  bool handleEvents(int timeout_ms, InputSink& sink);
   // One wait of up to timeout_ms; false when it ended without an event.
-  bool waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink);
-  void handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink);
-  void saveScreenshot(const FrameBuffer& fb);
+  bool waitOnce(int timeout_ms, InputSink& sink);
+  void handle(const SDL_Event& event, InputSink& sink);
+  void saveScreenshot();
   // The player changed a setting in the window: it takes effect and is kept.
   void choose(StripChoice choice);
   void click(int x, int y);
@@ -141,9 +138,10 @@ class SdlBackendImpl final : public SdlBackend {
   void stopRequested(InputSink& sink) {
     gate_.breakPressed(sink);
     sink.stopRequested();
-    stopped_ = true;
     signalled_ = true;
   }
+  // True once the display is gone; finds its loss.
+  bool displayGone();
   // Tells the sink, once, that the display is gone; true while it is.
   bool screenGone(InputSink& sink);
   // The clock for the pads, read without touching the deadlines' rounding.
@@ -171,9 +169,10 @@ class SdlBackendImpl final : public SdlBackend {
   WindowIdentity identity_;
   bool watched_ = false;      // the window's display connection is watched for its loss
   bool displayGone_ = false;  // its connection broke: SDL's video is left alone
-  // A signal or the display's loss came during the delay in progress: it ends.
-  bool stopped_ = false;
-  bool signalled_ = false;  // a signal came: the run ends at once
+  bool lossTold_ = false;     // the game has heard of it
+  std::string lossReason_;
+  bool signalled_ = false;              // a signal came: the run ends at once
+  const FrameBuffer* shown_ = nullptr;  // what the window shows: a screenshot saves it
   SdlGamepads pads_;
   Settings settings_;
   std::string settingsPath_;
@@ -297,35 +296,26 @@ void SdlBackendImpl::takeOutsideKeys(OutsideKeys* keys) {
 
 // --- waiting and input ---
 
-void SdlBackendImpl::idle(const FrameBuffer& fb, InputSink& sink) {
-  // The caller spins on empty polls: sleep until the next event of any kind.
-  // An event already waiting is that next event, even one that brings no
-  // key (a guest's line closing): blocking after it would miss it.
-  const uint64_t before = gate_.delivered();
-  if (!service(0, fb, sink) && gate_.delivered() == before) service(kForever, fb, sink);
-}
-
-void SdlBackendImpl::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  const uint64_t before = gate_.delivered();
-  service(0, fb, sink);
-  while (gate_.delivered() == before && !displayGone_) service(kForever, fb, sink);
-}
-
-void SdlBackendImpl::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
-  stopped_ = false;
-  service(0, fb, sink);
+bool SdlBackendImpl::waitUs(int64_t end_us, InputSink& sink) {
+  if (end_us == kNoWait) return handleEvents(0, sink);
+  if (end_us == kNoDeadline) return handleEvents(kForever, sink);
   for (;;) {
     const int64_t left_us = end_us - nowUs();
-    if (stopped_ || left_us <= 0) return;
+    if (left_us <= 0) return false;
     // SDL's timeouts are whole milliseconds, and its wait never ends before
     // the first one it is given: rounded up, one wake-up ends the delay
     // within a millisecond of its deadline, never before it.
     const int64_t wait_ms = (left_us + 999) / 1000;
-    service(static_cast<int>(std::min<int64_t>(wait_ms, INT32_MAX)), fb, sink);
+    if (handleEvents(static_cast<int>(std::min<int64_t>(wait_ms, INT32_MAX)), sink)) return true;
   }
 }
 
-void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
+void SdlBackendImpl::present(const FrameBuffer& fb) {
+  shown_ = &fb;
+  if (!displayGone()) screen_.present(fb);
+}
+
+void SdlBackendImpl::holdScreen(const FrameBuffer& fb, InputSink& sink) {
   if (!screen_.isOpen() || displayGone_) return;
   speaker_.close();  // nothing sounds any more
   struct : InputSink {
@@ -334,18 +324,13 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
   } nothing;
   SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_ENABLE);
   for (;;) {
-    screen_.present(fb);
+    present(fb);
     if (signals_.take()) return;
     pads_.read();  // a button pressed since brings its event
     SDL_Event event;
     const bool woke = SDL_WaitEventTimeout(&event, kForever) != 0;
     // A display gone meanwhile ends the hold, with nothing left to show it on.
-    std::string reason;
-    if (watched_ && displayLost(reason)) {
-      displayGone_ = true;
-      reportError(reason);
-      return;
-    }
+    if (screenGone(sink)) return;
     if (!woke) return;
     switch (event.type) {
       case SDL_QUIT:
@@ -361,36 +346,33 @@ void SdlBackendImpl::holdScreen(const FrameBuffer& fb) {
       case SDL_TEXTINPUT:
         break;
       default:
-        handle(event, fb, nothing);  // the window's own events
+        handle(event, nothing);  // the window's own events
         break;
     }
   }
 }
 
-bool SdlBackendImpl::service(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-  bool woke = handleEvents(timeout_ms, fb, sink);
-  while (gate_.paused() && !screenGone(sink)) {
-    screen_.present(fb);
-    woke = handleEvents(kForever, fb, sink) || woke;
-  }
-  if (!screenGone(sink)) screen_.present(fb);
-  return woke;
-}
-
-bool SdlBackendImpl::screenGone(InputSink& sink) {
+bool SdlBackendImpl::displayGone() {
   if (displayGone_) return true;
   std::string reason;
   if (!watched_ || !screen_.isOpen() || !displayLost(reason)) return false;
   displayGone_ = true;
-  // The delay in progress ends: the game ends without waiting it out.
-  stopped_ = true;
+  lossReason_ = std::move(reason);
   // A signal from now on wakes the waits without SDL's events.
   signals_.postTo(0);
-  sink.screenLost(reason);
   return true;
 }
 
-bool SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+bool SdlBackendImpl::screenGone(InputSink& sink) {
+  if (!displayGone()) return false;
+  if (!lossTold_) {
+    lossTold_ = true;
+    sink.screenLost(lossReason_);
+  }
+  return true;
+}
+
+bool SdlBackendImpl::handleEvents(int timeout_ms, InputSink& sink) {
   if (signals_.take()) stopRequested(sink);
   bool anyEvent = false;
   pads_.read();
@@ -400,7 +382,7 @@ bool SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
     // Closing the quiet speaker and the pads' repeats are more deadlines of the wait.
     const int own_ms = ownDeadlineMs();
     const bool ownFirst = own_ms >= 0 && (timeout_ms == kForever || own_ms < timeout_ms);
-    const bool woke = waitOnce(ownFirst ? own_ms : timeout_ms, fb, sink);
+    const bool woke = waitOnce(ownFirst ? own_ms : timeout_ms, sink);
     anyEvent = anyEvent || woke;
     if (outside_ != nullptr) outside_->deliver(gate_, sink);
     speaker_.closeIfQuiet();
@@ -419,7 +401,7 @@ bool SdlBackendImpl::handleEvents(int timeout_ms, const FrameBuffer& fb, InputSi
     }
   }
   if (signals_.take()) stopRequested(sink);
-  return anyEvent;
+  return anyEvent || gate_.delivered() != before;
 }
 
 int SdlBackendImpl::ownDeadlineMs() {
@@ -430,20 +412,22 @@ int SdlBackendImpl::ownDeadlineMs() {
   return std::min(quiet_ms, pad_ms);
 }
 
-bool SdlBackendImpl::waitOnce(int timeout_ms, const FrameBuffer& fb, InputSink& sink) {
+bool SdlBackendImpl::waitOnce(int timeout_ms, InputSink& sink) {
+  // A loss found as the picture was shown is told now, and ends this wait.
+  if (displayGone_ && !lossTold_) return screenGone(sink);
   if (!screen_.isOpen() || screenGone(sink)) return timeout_ms != 0 && signals_.sleep(timeout_ms);
   SDL_Event event;
   // One wait: a connection that breaks meanwhile ends it with an event.
   const bool woke = SDL_WaitEventTimeout(&event, timeout_ms) != 0;
   if (screenGone(sink)) return true;
   if (!woke) return false;
-  handle(event, fb, sink);
-  while (SDL_PollEvent(&event)) handle(event, fb, sink);
+  handle(event, sink);
+  while (SDL_PollEvent(&event)) handle(event, sink);
   screenGone(sink);
   return true;
 }
 
-void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, InputSink& sink) {
+void SdlBackendImpl::handle(const SDL_Event& event, InputSink& sink) {
   switch (event.type) {
     case SDL_QUIT:
       // What SDL sends when the Wayland connection breaks is no break.
@@ -478,7 +462,7 @@ void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, Input
           choose({StripChoice::Kind::kFullscreen, screen_.fullscreen() ? 0 : 1});
           break;
         case GateVerdict::kScreenshot:
-          saveScreenshot(fb);
+          saveScreenshot();
           break;
         case GateVerdict::kHints:
           choose({StripChoice::Kind::kHideHints, settings_.hints ? 0 : 1});
@@ -504,10 +488,11 @@ void SdlBackendImpl::handle(const SDL_Event& event, const FrameBuffer& fb, Input
   }
 }
 
-void SdlBackendImpl::saveScreenshot(const FrameBuffer& fb) {
+void SdlBackendImpl::saveScreenshot() {
+  if (shown_ == nullptr) return;
   const std::string path = nextScreenshotPath(".");
   std::string error = "every name for it is taken";
-  if (!path.empty() && writePng(fb, path, error)) return;
+  if (!path.empty() && writePng(*shown_, path, error)) return;
   reportError("the screenshot was not saved: " + error);
 }
 

@@ -91,7 +91,7 @@ void WebBackend::closeScreen() {
 
 // The closing text screen: shown now, and kept on the canvas once the run is
 // over, with the page's end below it; the page has no key to wait for.
-void WebBackend::holdScreen(const FrameBuffer& fb) {
+void WebBackend::holdScreen(const FrameBuffer& fb, InputSink& /*sink*/) {
   present(fb);
   screenHeld_ = true;
 }
@@ -100,40 +100,35 @@ int64_t WebBackend::nowUs() {
   return static_cast<int64_t>(emscripten_get_now() * 1000);
 }
 
-void WebBackend::poll(const FrameBuffer& fb, InputSink& sink) {
-  if (input_.owesPageATurn(emscripten_get_now())) suspend(0, fb, sink);
-  holdWhilePaused(fb, sink);
-  repeatHeld(sink);
-  present(fb);
+bool WebBackend::waitUs(int64_t end_us, InputSink& sink) {
+  const uint64_t before = input_.gate().delivered();
+  if (end_us == kNoWait) {
+    if (input_.owesPageATurn(emscripten_get_now())) suspend(0, sink);
+    // What is held repeats (the gate lets it in while the game looks for a
+    // key), or once the pause that holds the game now is over.
+    if (input_.paused()) {
+      repeatOwed_ = true;
+    } else {
+      repeatHeld(sink);
+    }
+    return input_.gate().delivered() != before;
+  }
+  // Until the page's next input: nothing else can change what the caller
+  // waits for, so waking on a timer would only spend the tab's CPU.
+  const bool forever = end_us == kNoDeadline;
+  const int64_t left_us = forever ? 0 : end_us - nowUs();
+  if (!forever && left_us <= 0) return false;
+  suspend(forever ? kForever : static_cast<double>(left_us) / 1000, sink);
+  if (repeatOwed_ && !input_.paused()) {
+    repeatOwed_ = false;
+    repeatHeld(sink);
+  }
+  return forever || input_.gate().delivered() != before || nowUs() < end_us;
 }
 
 void WebBackend::repeatHeld(InputSink& sink) {
   TellingSink telling(sink);
   input_.repeatHeld(static_cast<int64_t>(emscripten_get_now()), telling);
-}
-
-// Until the page's next input: nothing else can change what the caller
-// polls for, so waking on a timer would only spend the tab's CPU.
-void WebBackend::idle(const FrameBuffer& fb, InputSink& sink) {
-  suspend(kForever, fb, sink);
-  holdWhilePaused(fb, sink);
-}
-
-void WebBackend::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  const uint64_t before = input_.gate().delivered();
-  holdWhilePaused(fb, sink);
-  while (input_.gate().delivered() == before) suspend(kForever, fb, sink);
-  holdWhilePaused(fb, sink);
-}
-
-void WebBackend::waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) {
-  holdWhilePaused(fb, sink);
-  for (;;) {
-    const int64_t left_us = end_us - nowUs();
-    if (left_us <= 0) break;
-    suspend(static_cast<double>(left_us) / 1000, fb, sink);
-    holdWhilePaused(fb, sink);
-  }
 }
 
 void WebBackend::setTone(int freq_hz) {
@@ -146,19 +141,13 @@ int WebBackend::keyDown(const web::KeyDown& event, int hold) {
   return input_.keyDown(event, hold, static_cast<int64_t>(emscripten_get_now()));
 }
 
-void WebBackend::suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink) {
-  present(fb);
+void WebBackend::suspend(double timeout_ms, InputSink& sink) {
   input_.suspending(sink);
   qt_js_wait(timeout_ms);
   input_.resumed(emscripten_get_now());
 }
 
-void WebBackend::holdWhilePaused(const FrameBuffer& fb, InputSink& sink) {
-  input_.holdWhilePaused([&] { suspend(kForever, fb, sink); });
-}
-
-// Only the rows that changed since the last picture are sent: a game frame
-// changes a few rows around the ball and rackets.
+// A game frame changes a few rows around the ball and rackets.
 void WebBackend::present(const FrameBuffer& fb) {
   if (!input_.screenOpen() || fb.generation() == presentedGeneration_) return;
   presentedGeneration_ = fb.generation();

@@ -24,11 +24,11 @@ class WebBackend final : public RealClockBackend {
   bool openScreen(std::string& error) override;
   void closeScreen() override;
   int64_t nowUs() override;
-  void poll(const FrameBuffer& fb, InputSink& sink) override;
-  void idle(const FrameBuffer& fb, InputSink& sink) override;
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
+  // Only the rows that changed since the last picture go to the canvas.
+  void present(const FrameBuffer& fb) override;
+  bool paused() const override { return input_.paused(); }
   void showingScreen(ScreenKind kind) override;
-  void holdScreen(const FrameBuffer& fb) override;
+  void holdScreen(const FrameBuffer& fb, InputSink& sink) override;
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override;
   void writeConsole(std::string_view utf8) override;
@@ -51,14 +51,14 @@ class WebBackend final : public RealClockBackend {
   int pad(int slot, const PadState& state);
 
  protected:
-  void waitUntilUs(int64_t end_us, const FrameBuffer& fb, InputSink& sink) override;
+  // Every wait is a turn of the page's (Asyncify): a poll only once the
+  // program has been busy past its budget.
+  bool waitUs(int64_t end_us, InputSink& sink) override;
 
  private:
   // Hands control to the page for up to timeout_ms (forever when negative),
   // or until input wakes it; keys arrive through keyDown meanwhile.
-  void suspend(double timeout_ms, const FrameBuffer& fb, InputSink& sink);
-  void holdWhilePaused(const FrameBuffer& fb, InputSink& sink);
-  void present(const FrameBuffer& fb);
+  void suspend(double timeout_ms, InputSink& sink);
   void repeatHeld(InputSink& sink);
 
   web::PageInput input_;
@@ -67,6 +67,7 @@ class WebBackend final : public RealClockBackend {
   ChangedArea changed_;           // what the canvas shows
   std::vector<uint32_t> pixels_;  // the same, as canvas bytes
   int tone_hz_ = 0;
+  bool repeatOwed_ = false;  // a poll's repeat of the held controls waits for the pause's end
 };
 
 }  // namespace quorvalent

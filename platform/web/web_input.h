@@ -38,7 +38,7 @@ KeyDown keyDownFromPage(std::string_view code, std::string_view key, int flags);
 // The browser backend's input, without the page: what reaches the game from
 // the page's keys and pads (only while a wait takes input, through one gate),
 // the reply bits the page gets, when the program owes the page a turn, and
-// the hold while the game is paused. Built and tested natively.
+// whether the game is paused. Built and tested natively.
 class PageInput {
  public:
   KeyGate& gate() { return gate_; }
@@ -57,11 +57,8 @@ class PageInput {
   }
   // The program has run past its budget since the page last had a turn.
   bool owesPageATurn(double now_ms) const { return now_ms - lastSuspendMs_ > kMaxBusy_ms; }
-  // Hands the page turns, suspend(), for as long as the game is paused.
-  template <typename Suspend>
-  void holdWhilePaused(Suspend suspend) {
-    while (gate_.paused()) suspend();
-  }
+  // The game is held by Pause; the waits hand the page turns meanwhile.
+  bool paused() const { return gate_.paused(); }
 
   // The page's calls while the program is suspended; each returns KeyReply
   // bits, the pads' from bit kReplyKeysShift on how many keys reached the game.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/forwarding_backend.h"
 #include "platform/base/key_translation.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
@@ -97,10 +98,10 @@ class LogChecker {
 
 // Passes every call on to the headless backend and checks the invariants
 // after each one.
-class CheckingBackend final : public Backend, private InputSink {
+class CheckingBackend final : public ForwardingBackend, private InputSink {
  public:
   explicit CheckingBackend(HeadlessBackend& inner, int64_t last_key_ms)
-      : inner_(inner), lastKey_ms_(last_key_ms) {}
+      : ForwardingBackend(inner), inner_(inner), lastKey_ms_(last_key_ms) {}
   void watch(TennisProgram* tennis, DrawChecker* drawing) {
     tennis_ = tennis;
     drawing_ = drawing;
@@ -116,33 +117,17 @@ class CheckingBackend final : public Backend, private InputSink {
     inner_.closeScreen();
     after();
   }
-  int64_t nowMs() override { return inner_.nowMs(); }
-  void poll(const FrameBuffer& fb, InputSink& sink) override {
+  bool wait(int64_t deadline_ms, InputSink& sink) override {
     sink_ = &sink;
-    inner_.poll(fb, *this);
+    const bool came = inner_.wait(deadline_ms, *this);
     after();
-  }
-  void idle(const FrameBuffer& fb, InputSink& sink) override {
-    sink_ = &sink;
-    inner_.idle(fb, *this);
-    after();
-  }
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override {
-    sink_ = &sink;
-    inner_.waitForInput(fb, *this);
-    after();
-  }
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override {
-    sink_ = &sink;
-    inner_.waitUntil(deadline_ms, fb, *this);
-    after();
+    return came;
   }
   void setTone(int freq_hz) override {
     if (freq_hz != 0 && freq_hz <= 18) fail("tone %d Hz reached the speaker", freq_hz);
     inner_.setTone(freq_hz);
     after();
   }
-  uint64_t clockSeed() override { return inner_.clockSeed(); }
   void writeConsole(std::string_view utf8) override {
     inner_.writeConsole(utf8);
     after();
@@ -151,8 +136,6 @@ class CheckingBackend final : public Backend, private InputSink {
     inner_.writeError(utf8);
     after();
   }
-  std::string consoleFailure() const override { return inner_.consoleFailure(); }
-
   LogChecker log;
 
  private:

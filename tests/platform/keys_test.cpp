@@ -294,17 +294,21 @@ TEST(PlatformKeys, AnArrowEndsAWaitWithZeroAndItsScanCodeFollowsAtOnce) {
   EXPECT_FALSE(platform.keyWaiting());
 }
 
-// A backend whose clock stands still and that hands over one key while the
-// game waits, as a real event pump can within one millisecond.
+// A backend whose clock stands still and that hands over one key as a delay
+// begins, as a real event pump can within one millisecond; a wait without a
+// deadline is counted and brings nothing.
 class StillClockBackend final : public Backend {
  public:
   bool openScreen(std::string&) override { return true; }
   void closeScreen() override {}
+  void present(const FrameBuffer&) override {}
+  bool wait(int64_t deadline_ms, InputSink& sink) override {
+    if (deadline_ms == kNoDeadline) ++idles;
+    if (deadline_ms != kNoWait || sink.queueCounts().looking) return false;
+    sink.keyPressed(next);
+    return true;
+  }
   int64_t nowMs() override { return 0; }
-  void poll(const FrameBuffer&, InputSink&) override {}
-  void idle(const FrameBuffer&, InputSink&) override { ++idles; }
-  void waitForInput(const FrameBuffer&, InputSink& sink) override { sink.keyPressed(next); }
-  void waitUntil(int64_t, const FrameBuffer&, InputSink& sink) override { sink.keyPressed(next); }
   void setTone(int) override {}
   uint64_t clockSeed() override { return 1; }
   void writeConsole(std::string_view) override {}

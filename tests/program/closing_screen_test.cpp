@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/cp866.h"
+#include "platform/base/forwarding_backend.h"
 #include "platform/base/framebuffer.h"
 #include "platform/headless/headless_backend.h"
 #include "program/program_run.h"
@@ -17,32 +18,21 @@ namespace quorvalent {
 namespace {
 
 // The headless backend, with each holdScreen seen: the picture it was asked
-// to hold, and whether the screen was still open then.
-class HoldWatcher final : public Backend {
+// to hold, and whether the screen was still open then; with a reason, the
+// screen is lost during the hold.
+class HoldWatcher final : public ForwardingBackend {
  public:
-  bool openScreen(std::string& error) override { return keys.openScreen(error); }
-  void closeScreen() override { keys.closeScreen(); }
-  int64_t nowMs() override { return keys.nowMs(); }
-  void poll(const FrameBuffer& fb, InputSink& sink) override { keys.poll(fb, sink); }
-  void idle(const FrameBuffer& fb, InputSink& sink) override { keys.idle(fb, sink); }
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override {
-    keys.waitForInput(fb, sink);
-  }
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override {
-    keys.waitUntil(deadline_ms, fb, sink);
-  }
-  void holdScreen(const FrameBuffer& fb) override {
+  HoldWatcher() : ForwardingBackend(keys) {}
+  void holdScreen(const FrameBuffer& fb, InputSink& sink) override {
     held.emplace_back(fb.data(), fb.data() + kScreenWidth * kScreenHeight);
     openWhenHeld = keys.screenOpen();
+    if (!lossWhileHeld.empty()) sink.screenLost(lossWhileHeld);
   }
-  void setTone(int freq_hz) override { keys.setTone(freq_hz); }
-  uint64_t clockSeed() override { return keys.clockSeed(); }
-  void writeConsole(std::string_view utf8) override { keys.writeConsole(utf8); }
-  void writeError(std::string_view utf8) override { keys.writeError(utf8); }
 
   HeadlessBackend keys;
   std::vector<std::vector<uint8_t>> held;
   bool openWhenHeld = false;
+  std::string lossWhileHeld;
 };
 
 // The text screen showing these lines from the top left, light grey on black.
@@ -104,6 +94,15 @@ TEST_F(ClosingScreen, HoldsTheClosingLinesOnTheTextScreenInTheWindow) {
   EXPECT_EQ(backend.keys.console(),
             "В последней игре победил Bob\r\nQuorvalent Tennis\r\nThanks for playing!\r\n");
   EXPECT_FALSE(backend.keys.screenOpen());  // closed once dismissed
+}
+
+// The run was over: the message says why the screen went, and the status
+// stays the run's.
+TEST_F(ClosingScreen, AScreenLostWhileHeldIsSaidOnceWithoutEndingAGame) {
+  backend.lossWhileHeld = "the display went away";
+  EXPECT_EQ(run(true, "\x11"), 0);
+  EXPECT_EQ(backend.held.size(), 1u);
+  EXPECT_EQ(backend.keys.errors(), "Quorvalent Tennis: the display went away\n");
 }
 
 TEST_F(ClosingScreen, WithoutTheOptionTheScreenClosesAndNothingWaits) {

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/square_wave.h"
 #include "tests/sdl/signal_measures.h"
+#include "tests/support/queue_sink.h"
 #include "tests/support/test_files.h"
 
 // libdbus keeps a buffer for good once SDL has looked for a desktop session.
@@ -493,6 +496,35 @@ TEST_F(SdlBackendTest, ReadKeyWaitsForAKeyThatComesLater) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(140));
   EXPECT_EQ(platform_->readKey(), 80);
   typist.join();
+}
+
+// An idle wait that finds an event already waiting returns with it, though
+// it brings no key: the event may be all there is (a guest's host closing
+// its line). Should the wait block instead, a key ends it after a while and
+// the test says so.
+TEST_F(SdlBackendTest, AnIdleWaitReturnsOnAnEventAlreadyWaitingThatBringsNoKey) {
+  platform_->keyWaiting();  // what the window's opening brought is handled
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  bool rescued = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) return;
+    rescued = true;
+    pushKey(SDL_SCANCODE_A);
+  });
+  pushEvent(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
+  QueueSink sink;
+  backend_->idle(platform_->frameBuffer(), sink);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the idle wait blocked after the event";
+  EXPECT_EQ(sink.waiting(), "");
 }
 
 // How late a delay is belongs to the platform benchmark; here only a wait that

@@ -17,6 +17,7 @@
 #include "platform/facade/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/program_run.h"
+#include "tests/support/queue_sink.h"
 #include "tests/support/test_files.h"
 
 namespace quorvalent {
@@ -172,7 +173,8 @@ TEST_F(SdlGamepadsTest, AButtonEndsTheClosingScreen) {
       nullptr);
   ASSERT_NE(watchdog, 0) << SDL_GetError();
   button(pad, SDL_CONTROLLER_BUTTON_B, true);
-  backend_->holdScreen(platform_->frameBuffer());
+  QueueSink sink;
+  backend_->holdScreen(platform_->frameBuffer(), sink);
   SDL_RemoveTimer(watchdog);
   EXPECT_FALSE(closed) << "the closing screen stayed until the window was closed";
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/forwarding_backend.h"
 #include "platform/base/paced_backend.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
@@ -28,60 +29,34 @@ using replay::ScriptEvent;
 // a poll takes a millisecond (a key that comes meanwhile arrives in it),
 // a wait for a key returns every 10 ms whether a key came or not, and waits
 // end late, by up to 40 ms now and then, as on a loaded machine.
-class RealisticBackend final : public Backend {
+class RealisticBackend final : public ForwardingBackend {
  public:
-  explicit RealisticBackend(HeadlessBackend& keys) : keys_(keys) {}
+  explicit RealisticBackend(HeadlessBackend& keys) : ForwardingBackend(keys), keys_(keys) {}
 
-  bool openScreen(std::string& error) override { return keys_.openScreen(error); }
-  void closeScreen() override { keys_.closeScreen(); }
-  int64_t nowMs() override { return keys_.nowMs(); }
-  void poll(const FrameBuffer& fb, InputSink& sink) override {
-    keys_.waitUntil(keys_.nowMs() + 1, fb, sink);
-  }
-  void idle(const FrameBuffer& fb, InputSink& sink) override { slice(fb, sink); }
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override {
-    Counting counting(sink);
-    while (counting.count == 0) slice(fb, counting);
-  }
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override {
+  void present(const FrameBuffer& fb) override { shown_ = &fb; }
+  bool wait(int64_t deadline_ms, InputSink& sink) override {
+    if (deadline_ms == kNoWait) {
+      keys_.waitUntil(keys_.nowMs() + 1, *shown_, sink);
+      return false;
+    }
+    if (deadline_ms == kNoDeadline) {
+      // No key will come: the run ends as a headless one does.
+      if (keys_.scriptDone()) keys_.waitForInput(*shown_, sink);
+      keys_.waitUntil(keys_.nowMs() + 10, *shown_, sink);
+      return true;
+    }
     static constexpr int kLateness_ms[] = {0, 1, 2, 0, 7, 1, 40, 3, 0, 2, 1};
     lateness_ = (lateness_ + 1) % std::size(kLateness_ms);
-    keys_.waitUntil(deadline_ms + kLateness_ms[lateness_], fb, sink);
+    keys_.waitUntil(deadline_ms + kLateness_ms[lateness_], *shown_, sink);
+    return false;
   }
   void showingScreen(ScreenKind kind) override { screens.push_back(kind); }
-  void setTone(int freq_hz) override { keys_.setTone(freq_hz); }
-  uint64_t clockSeed() override { return keys_.clockSeed(); }
 
   std::vector<ScreenKind> screens;  // as the game announced them
-  void writeConsole(std::string_view utf8) override { keys_.writeConsole(utf8); }
-  void writeError(std::string_view utf8) override { keys_.writeError(utf8); }
 
  private:
-  struct Counting final : InputSink {
-    explicit Counting(InputSink& sink) : sink(sink) {}
-    void keyPressed(PcKey key) override {
-      sink.keyPressed(key);
-      ++count;
-    }
-    void breakPressed() override {
-      sink.breakPressed();
-      ++count;
-    }
-    void screenLost(std::string_view reason) override {
-      sink.screenLost(reason);
-      ++count;
-    }
-    InputSink& sink;
-    int count = 0;
-  };
-
-  void slice(const FrameBuffer& fb, InputSink& sink) {
-    // No key will come: the run ends as a headless one does.
-    if (keys_.scriptDone()) keys_.waitForInput(fb, sink);
-    keys_.waitUntil(keys_.nowMs() + 10, fb, sink);
-  }
-
   HeadlessBackend& keys_;
+  const FrameBuffer* shown_ = nullptr;
   std::size_t lateness_ = 0;
 };
 

@@ -115,20 +115,14 @@ TEST_F(PageInputTest, APadsPressEndingAPauseWakesWithoutAKey) {
   EXPECT_FALSE(input.gate().paused());
 }
 
-TEST_F(PageInputTest, ThePauseHoldsThroughTurnsUntilAKeyEndsIt) {
-  int turns = 0;
-  input.holdWhilePaused([&] { ++turns; });
-  EXPECT_EQ(turns, 0);  // not paused: no turn
-
+TEST_F(PageInputTest, ThePauseHoldsThroughModifiersAndRepeatsUntilAKeyEndsIt) {
+  EXPECT_FALSE(input.paused());
   input.keyDown(key("Pause", "Pause"));
-  input.holdWhilePaused([&] {
-    // The page's turns: a modifier and a repeat leave the pause, the third a key ends it.
-    ++turns;
-    if (turns == 1) input.keyDown(key("ShiftLeft", "Shift", kShift));
-    if (turns == 2) input.keyDown(key("KeyA", "a", kRepeat));
-    if (turns == 3) input.keyDown(key("KeyB", "b"));
-  });
-  EXPECT_EQ(turns, 3);
+  input.keyDown(key("ShiftLeft", "Shift", kShift));
+  input.keyDown(key("KeyA", "a", kRepeat));
+  EXPECT_TRUE(input.paused());
+  input.keyDown(key("KeyB", "b"));
+  EXPECT_FALSE(input.paused());
   EXPECT_EQ(sink.log, "");
 }
 

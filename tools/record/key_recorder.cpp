@@ -6,7 +6,7 @@
 namespace quorvalent::record {
 
 KeyRecorder::KeyRecorder(Backend& real, std::ostream& out)
-    : real_(real), out_(out), realStart_ms_(real.nowMs()) {}
+    : ForwardingBackend(real), out_(out), realStart_ms_(real.nowMs()) {}
 
 void KeyRecorder::Tap::keyPressed(PcKey key) {
   recorder_.held_.push_back({recorder_.realMs(), {.key = key}});
@@ -25,51 +25,37 @@ void KeyRecorder::passOnLoss(InputSink& sink) {
   if (screenLost_) sink.screenLost(lostReason_);
 }
 
-void KeyRecorder::poll(const FrameBuffer& fb, InputSink& sink) {
-  real_.poll(fb, tap_);
+bool KeyRecorder::wait(int64_t deadline_ms, InputSink& sink) {
+  // The game's waits show the picture before they wait.
+  if (shown_ == nullptr) return false;
+  if (deadline_ms == kNoDeadline) return waitForKey(*shown_, sink);
+  if (deadline_ms > now_ms_) return waitFor(deadline_ms, *shown_, sink);
+  inner().poll(*shown_, tap_);
   passOnLoss(sink);
+  return false;
 }
 
-void KeyRecorder::idle(const FrameBuffer& fb, InputSink& sink) {
-  waitForKey(fb, sink, true);
-}
-
-void KeyRecorder::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  waitForKey(fb, sink, false);
-}
-
-void KeyRecorder::waitForKey(const FrameBuffer& fb, InputSink& sink, bool idle) {
-  real_.poll(fb, tap_);
+bool KeyRecorder::waitForKey(const FrameBuffer& fb, InputSink& sink) {
+  inner().poll(fb, tap_);
   // A replay's wait for a key always gets one: it moves the clock on to it.
-  while (held_.empty() && !screenLost_) {
-    if (idle) {
-      real_.idle(fb, tap_);
-    } else {
-      real_.waitForInput(fb, tap_);
-    }
-  }
+  while (held_.empty() && !screenLost_) inner().waitForInput(fb, tap_);
   if (held_.empty()) {
     passOnLoss(sink);
-    return;
+    return true;
   }
   // Past every moment a replay has already looked at.
   now_ms_ = std::max(now_ms_ + 1, held_.front().real_ms);
   for (Held& held : held_) held.event.at_ms = now_ms_;
   handOn(sink);
   passOnLoss(sink);
+  return true;
 }
 
-void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
-  if (deadline_ms <= now_ms_) {
-    real_.poll(fb, tap_);
-    passOnLoss(sink);
-    return;
-  }
-  // The same length of real time, from now.
+bool KeyRecorder::waitFor(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
   const int64_t start_ms = now_ms_;
   const int64_t realStart_ms = realMs();
   const int64_t realEnd_ms = realStart_ms + (deadline_ms - start_ms);
-  while (realMs() < realEnd_ms) real_.waitUntil(realEnd_ms + realStart_ms_, fb, tap_);
+  while (realMs() < realEnd_ms) inner().waitUntil(realEnd_ms + realStart_ms_, fb, tap_);
   // Each input at the moment of this wait it came at; input held from a
   // poll before, and input that came while the wait ran late, at its ends.
   for (Held& held : held_) {
@@ -78,7 +64,9 @@ void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSin
   }
   handOn(sink);
   passOnLoss(sink);
+  // The game's clock stands at the deadline: this wait is over.
   now_ms_ = deadline_ms;
+  return false;
 }
 
 void KeyRecorder::handOn(InputSink& sink) {
@@ -101,7 +89,7 @@ void KeyRecorder::handOn(InputSink& sink) {
 }
 
 uint64_t KeyRecorder::clockSeed() {
-  const uint64_t seed = real_.clockSeed();
+  const uint64_t seed = inner().clockSeed();
   out_ << "# seed: " << seed << "\n# (replay with --seed " << seed << ")\n" << std::flush;
   return seed;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/backend.h"
+#include "platform/base/forwarding_backend.h"
 #include "tools/replay/script.h"
 
 namespace quorvalent::record {
@@ -23,29 +23,29 @@ namespace quorvalent::record {
 // came before it was delivered by an earlier wait). A key the real backend
 // gives in a poll is held for the wait that follows: at most one frame
 // later than it would be without recording.
-class KeyRecorder final : public Backend {
+//
+// Its one wait is made of the real backend's whole waits (which show the
+// picture and hold a pause on their own, on the real clock): the pause,
+// which no replay has, stays out of the game's clock.
+class KeyRecorder final : public ForwardingBackend {
  public:
   // Writes each line to out as soon as it is known, flushed.
   KeyRecorder(Backend& real, std::ostream& out);
 
   bool openScreen(std::string& error) override {
-    const bool opened = real_.openScreen(error);
+    const bool opened = inner().openScreen(error);
     if (opened) screenOpened_ = true;
     return opened;
   }
-  void closeScreen() override { real_.closeScreen(); }
+  void present(const FrameBuffer& fb) override {
+    shown_ = &fb;
+    inner().present(fb);
+  }
+  bool wait(int64_t deadline_ms, InputSink& sink) override;
+  // The real waits have held any pause already.
+  bool paused() const override { return false; }
   int64_t nowMs() override { return now_ms_; }
-  void poll(const FrameBuffer& fb, InputSink& sink) override;
-  void idle(const FrameBuffer& fb, InputSink& sink) override;
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
-  void holdScreen(const FrameBuffer& fb) override { real_.holdScreen(fb); }
-  void showingScreen(ScreenKind kind) override { real_.showingScreen(kind); }
-  void setTone(int freq_hz) override { real_.setTone(freq_hz); }
   uint64_t clockSeed() override;
-  void writeConsole(std::string_view utf8) override { real_.writeConsole(utf8); }
-  void writeError(std::string_view utf8) override { real_.writeError(utf8); }
-  std::string consoleFailure() const override { return real_.consoleFailure(); }
 
   // Called once, just before the first input is written down.
   std::function<void()> beforeFirstInput;
@@ -69,17 +69,19 @@ class KeyRecorder final : public Backend {
     replay::ScriptEvent event;
   };
 
-  int64_t realMs() { return real_.nowMs() - realStart_ms_; }
+  int64_t realMs() { return inner().nowMs() - realStart_ms_; }
   // Waits in the real backend until it has given some input, then hands all
   // of it on at one moment, as a replay's wait for a key does.
-  void waitForKey(const FrameBuffer& fb, InputSink& sink, bool idle);
+  bool waitForKey(const FrameBuffer& fb, InputSink& sink);
+  // The same length of real time as the game's wait, from now.
+  bool waitFor(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink);
   // Delivers everything held, in order, and writes it down.
   void handOn(InputSink& sink);
   // A lost screen goes to the program as it came: no script can hold it.
   void passOnLoss(InputSink& sink);
 
-  Backend& real_;
   std::ostream& out_;
+  const FrameBuffer* shown_ = nullptr;  // the picture the game's wait began with
   Tap tap_{*this};
   int64_t realStart_ms_;
   int64_t now_ms_ = 0;

@@ -79,6 +79,7 @@ void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSin
   handOn(sink);
   passOnLoss(sink);
   now_ms_ = deadline_ms;
+  if (delays != nullptr) *delays << deadline_ms << ' ' << realMs() << '\n' << std::flush;
 }
 
 void KeyRecorder::handOn(InputSink& sink) {

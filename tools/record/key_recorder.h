@@ -49,6 +49,9 @@ class KeyRecorder final : public Backend {
 
   // Called once, just before the first input is written down.
   std::function<void()> beforeFirstInput;
+  // Where each delay's end is written, as it was due and as it came (the
+  // game's milliseconds, at its pace): how late the real waits ran.
+  std::ostream* delays = nullptr;
   // The game's window opened: the recording has begun.
   bool screenOpened() const { return screenOpened_; }
 

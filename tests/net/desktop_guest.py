@@ -14,7 +14,7 @@ host's keyboard does the rest and leaves with Ctrl+Q. Then:
   the little its own work takes: it never waited for its guest.
 
     desktop_guest.py --record BIN --tennis BIN --replay BIN --work DIR
-                     [--delay-ms D --jitter-ms J [--wire [--loss P]]]
+                     [--delay-ms D --jitter-ms J [--wire [--loss P]]] [--run-with PROGRAM]
 
 With --delay-ms the guest reaches the host through a proxy on 127.0.0.1
 that holds every piece each way for D ms, give or take up to J (in order, as
@@ -22,7 +22,8 @@ TCP keeps it): a round trip of about 2 D. With --wire as well, host and
 guest are in network namespaces of their own, joined by a wire that holds
 each packet as long, and loses P % of them each way (root only: skipped
 otherwise). The same must hold: the host plays as ever, and the guest ends
-on the host's exact last picture.
+on the host's exact last picture. With --run-with (scripts/wine-run) the
+guest is the Windows build's game under Wine.
 """
 
 import argparse
@@ -167,8 +168,12 @@ def body(args):
                 link = link.replace(f":{port}/", f":{proxy.port}/")
                 log(f"the guest goes through a proxy holding each piece {args.delay_ms} ms "
                     f"± {args.jitter_ms} ms each way")
-            guest = Game(args.tennis, guest_dir, xserver=y, args=["--join", link],
-                         prefix=guest_prefix)
+            if args.run_with:
+                guest = Game(args.run_with, guest_dir, xserver=y,
+                             args=[args.tennis, "--join", link])
+            else:
+                guest = Game(args.tennis, guest_dir, xserver=y, args=["--join", link],
+                             prefix=guest_prefix)
             guest.wait_window()
             logo = host.wait_picture()
             wait_for(lambda: guest.screenshot().rgb == logo.rgb, 30, "the logo in the guest's window")
@@ -253,9 +258,11 @@ def main():
     parser.add_argument("--jitter-ms", type=int, default=0)
     parser.add_argument("--wire", action="store_true")
     parser.add_argument("--loss", type=float, default=0)
+    parser.add_argument("--run-with", help="a program that runs the guest (scripts/wine-run)")
     args = parser.parse_args()
     args.record, args.tennis, args.replay = (os.path.abspath(p) for p in
                                              (args.record, args.tennis, args.replay))
+    args.run_with = args.run_with and os.path.abspath(args.run_with)
     harness.main("desktop-guest", lambda: body(args))
 
 

@@ -18,7 +18,8 @@ host's keyboard does the rest and leaves with Ctrl+Q. Then:
 
 With --relay, the same through a quorvalent-relay on 127.0.0.1: the host
 listens on nothing and both connect out to the relay. With --run-with
-(scripts/wine-run), the host is the Windows build's recorder under Wine.
+(scripts/wine-run), the host is the Windows build's recorder under Wine,
+and the relay the Windows build's too.
 """
 
 import argparse
@@ -61,8 +62,8 @@ def body(args):
     relay = None
     hosting = ["--host", "127.0.0.1:0"]
     if args.relay:
-        relay = subprocess.Popen([args.relay, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
-                                 text=True)
+        relay = subprocess.Popen([*([args.run_with] if args.run_with else []), args.relay,
+                                  "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE, text=True)
         relay_port = re.search(r"listening on port (\d+)", relay.stdout.readline()).group(1)
         log(f"the relay listens on port {relay_port}")
         hosting = ["--relay", f"127.0.0.1:{relay_port}"]

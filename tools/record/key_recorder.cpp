@@ -12,6 +12,13 @@ void KeyRecorder::Tap::keyPressed(PcKey key) {
   recorder_.held_.push_back({recorder_.realMs(), {.key = key}});
 }
 
+QueueCounts KeyRecorder::Tap::queueCounts() const {
+  if (recorder_.game_ == nullptr) return {};
+  QueueCounts counts = recorder_.game_->queueCounts();
+  counts.taken += recorder_.held_.size();
+  return counts;
+}
+
 void KeyRecorder::Tap::breakPressed() {
   recorder_.held_.push_back({recorder_.realMs(), {.isBreak = true}});
 }
@@ -26,6 +33,7 @@ void KeyRecorder::passOnLoss(InputSink& sink) {
 }
 
 void KeyRecorder::poll(const FrameBuffer& fb, InputSink& sink) {
+  game_ = &sink;
   real_.poll(fb, tap_);
   passOnLoss(sink);
 }
@@ -39,6 +47,7 @@ void KeyRecorder::waitForInput(const FrameBuffer& fb, InputSink& sink) {
 }
 
 void KeyRecorder::waitForKey(const FrameBuffer& fb, InputSink& sink, bool idle) {
+  game_ = &sink;
   real_.poll(fb, tap_);
   // A replay's wait for a key always gets one: it moves the clock on to it.
   while (held_.empty() && !screenLost_) {
@@ -60,6 +69,7 @@ void KeyRecorder::waitForKey(const FrameBuffer& fb, InputSink& sink, bool idle) 
 }
 
 void KeyRecorder::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
+  game_ = &sink;
   if (deadline_ms <= now_ms_) {
     real_.poll(fb, tap_);
     passOnLoss(sink);

@@ -61,6 +61,9 @@ class KeyRecorder final : public Backend {
    public:
     explicit Tap(KeyRecorder& recorder) : recorder_(recorder) {}
     void keyPressed(PcKey key) override;
+    // The game's queue, with the keys held here for it counted in: a held
+    // control repeats only once the game has read its last key.
+    QueueCounts queueCounts() const override;
     void breakPressed() override;
     void screenLost(std::string_view reason) override;
 
@@ -84,6 +87,7 @@ class KeyRecorder final : public Backend {
   Backend& real_;
   std::ostream& out_;
   Tap tap_{*this};
+  const InputSink* game_ = nullptr;  // the sink of the game's latest call
   int64_t realStart_ms_;
   int64_t now_ms_ = 0;
   std::vector<Held> held_;

@@ -9,6 +9,7 @@
 
 #include "platform/net/guest_client.h"
 #include "platform/net/guest_keys.h"
+#include "platform/net/guest_run.h"
 #include "platform/net/host_server.h"
 #include "platform/net/token.h"
 
@@ -196,6 +197,51 @@ TEST(GuestKeysTest, AHeldControlOfAGuestWhoLeavesIsLetGo) {
     game.readOne();
   }
   EXPECT_EQ(game.taken, 1u);  // the press, and no repeat after the guest left
+}
+
+TEST(GuestRunTest, TheWindowsHeldControlsSendTheirKeyAndStopAndNoRepeats) {
+  // A pad's direction held a second and let go in the guest's window, as
+  // its backend's pads do it, then the host's line closes.
+  struct Line final : GuestClient {
+    void take(std::vector<HostMessage>&) override {}
+    void press(PcKey key) override { sent.push_back(key); }
+    bool ended(std::string& reason) override {
+      reason = "gone";
+      return over;
+    }
+    std::vector<PcKey> sent;
+    bool over = false;
+  } line;
+  struct Window final : Backend {
+    explicit Window(Line& to) : line(to) {}
+    bool openScreen(std::string&) override { return true; }
+    void closeScreen() override {}
+    int64_t nowMs() override { return now_ms; }
+    void poll(const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
+    void idle(const FrameBuffer&, InputSink& sink) override {
+      now_ms += 10;
+      if (now_ms == 10) pad.press(characterKey('6'), now_ms, gate, sink);
+      pad.repeat(now_ms, gate, sink);
+      if (now_ms == 1000) {
+        pad.letGo();
+        gate.press(characterKey('5'), false, sink);
+      }
+      if (now_ms == 1500) line.over = true;
+    }
+    void waitForInput(const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
+    void waitUntil(int64_t, const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
+    void setTone(int) override {}
+    uint64_t clockSeed() override { return 1; }
+    void writeConsole(std::string_view) override {}
+    void writeError(std::string_view) override {}
+    Line& line;
+    int64_t now_ms = 0;
+    KeyGate gate;
+    HeldControl pad;
+  } window(line);
+  EXPECT_EQ(runGuest(window, line), 1);  // the line closed with no closing lines
+  const std::vector<PcKey> want = {characterKey('6'), characterKey('5')};
+  EXPECT_EQ(line.sent, want);
 }
 
 TEST(GuestRulesTest, SeatsFollowTheirTokens) {

@@ -11,7 +11,10 @@ void GuestKeys::add(std::span<const GuestPress> presses) {
   {
     std::lock_guard lock(mutex_);
     for (const GuestPress& press : presses) {
-      if (waiting_.size() < kMostWaiting) waiting_.push_back(press);
+      // A held control's letting go always finds room: it would run on.
+      if (waiting_.size() < kMostWaiting || press.hold == GuestPress::Hold::kLetGo) {
+        waiting_.push_back(press);
+      }
     }
     wake = wake_;
   }

@@ -180,23 +180,28 @@ TEST(GuestKeysTest, AHeldGuestControlMovesAtMostOneStepAfterItsRelease) {
 }
 
 TEST(GuestKeysTest, AHeldControlOfAGuestWhoLeavesIsLetGo) {
-  int64_t now_ms = 0;
-  GuestKeys keys([&now_ms] { return now_ms; });
-  KeyGate gate;
-  GameQueue game;
-  GuestHands hands;
-  std::vector<GuestPress> presses;
-  hands.down({characterKey('8'), false, std::nullopt, true}, now_ms, presses);
-  keys.add(presses);
-  keys.deliver(gate, game);
-  presses.clear();
-  hands.leave(presses);
-  keys.add(presses);
-  for (; now_ms < 2000; now_ms += 50) {
+  // Also behind as many other presses as may wait at once.
+  for (const std::size_t crowd : {std::size_t{0}, GuestKeys::kMostWaiting}) {
+    SCOPED_TRACE(crowd);
+    int64_t now_ms = 0;
+    GuestKeys keys([&now_ms] { return now_ms; });
+    KeyGate gate;
+    GameQueue game;
+    GuestHands hands;
+    std::vector<GuestPress> presses;
+    hands.down({characterKey('8'), false, std::nullopt, true}, now_ms, presses);
+    keys.add(presses);
     keys.deliver(gate, game);
-    game.readOne();
+    presses.assign(crowd, GuestPress{characterKey('e')});
+    hands.leave(presses);
+    keys.add(presses);
+    uint64_t ups = 0;
+    for (; now_ms < 2000; now_ms += 50) {
+      keys.deliver(gate, game);
+      while (const auto key = game.readOne()) ups += *key == characterKey('8') ? 1 : 0;
+    }
+    EXPECT_EQ(ups, 1u);  // the press, and no repeat after the guest left
   }
-  EXPECT_EQ(game.taken, 1u);  // the press, and no repeat after the guest left
 }
 
 TEST(GuestRunTest, TheWindowsHeldControlsSendTheirKeyAndStopAndNoRepeats) {

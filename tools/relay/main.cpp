@@ -25,10 +25,12 @@ constexpr const char* kUsage =
     "  with --relay ADDRESS:PORT keeps lines open here, and its link sends the\n"
     "  guest here too. Listens on PORT (7777 unless given) of every address, or\n"
     "  of ADDRESS; at most N rooms (hosts) at once (1000 unless given). Runs\n"
-    "  until SIGINT or SIGTERM. See docs/relay.md.\n";
+    "  until Ctrl+C (SIGINT), SIGTERM or, on Windows, its console's close.\n"
+    "  See docs/relay.md.\n";
 
-// Ctrl+C and SIGTERM (a console's close or Ctrl+Break on Windows) end the
-// relay: prepare() before its threads start, wait() then blocks until one comes.
+// Ctrl+C and SIGTERM (on Windows Ctrl+C, Ctrl+Break or the console's close)
+// end the relay: prepareEnding() before its threads start, then waitForEnding()
+// blocks until one comes.
 #ifdef _WIN32
 HANDLE ending = nullptr;
 

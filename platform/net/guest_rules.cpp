@@ -35,10 +35,23 @@ void GuestHands::press(PcKey key, bool repeat, int64_t now_ms, std::vector<Guest
 void GuestHands::down(const KeyDown& down, int64_t now_ms, std::vector<GuestPress>& presses) {
   const auto held =
       std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == down.key; });
-  if (held == held_.end() && held_.size() < kMostHeld && guestMayPress(down.key)) {
+  if (held != held_.end()) {
+    // A held control goes down once; its repeats are the host's.
+    if (held->repeatsHere) return;
+  } else if (held_.size() < kMostHeld && guestMayPress(down.key)) {
     std::optional<PcKey> release = down.release;
     if (release && !guestMayPress(*release)) release.reset();
-    held_.push_back({down.key, release});
+    held_.push_back({down.key, release, down.held});
+    if (down.held) {
+      if (rate_.take(now_ms)) {
+        presses.push_back({down.key, false, GuestPress::Hold::kTake});
+      } else {
+        // Refused: nothing of it is held.
+        ++refused_;
+        held_.pop_back();
+      }
+      return;
+    }
   }
   press(down.key, down.repeat, now_ms, presses);
 }
@@ -47,14 +60,17 @@ void GuestHands::up(const KeyUp& up, int64_t now_ms, std::vector<GuestPress>& pr
   const auto held =
       std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == up.key; });
   if (held == held_.end()) return;
-  const std::optional<PcKey> release = held->release;
+  const Held was = *held;
   held_.erase(held);
-  if (release) press(*release, false, now_ms, presses);
+  // Past the rate: a held control must stop.
+  if (was.repeatsHere) presses.push_back({was.key, false, GuestPress::Hold::kLetGo});
+  if (was.release) press(*was.release, false, now_ms, presses);
 }
 
 void GuestHands::leave(std::vector<GuestPress>& presses) {
   // Past the rate too: a racket must not run on after its player has gone.
   for (const Held& held : held_) {
+    if (held.repeatsHere) presses.push_back({held.key, false, GuestPress::Hold::kLetGo});
     if (held.release) presses.push_back({*held.release, false});
   }
   held_.clear();

@@ -31,16 +31,20 @@ class RateCap {
   int64_t last_ms_ = -1;
 };
 
-// A key as the game gets it from a guest.
+// A key as the game gets it from a guest: a press (a repeat of a key held
+// down, as a keyboard's), or a held control taken or let go, whose repeats
+// the game's side makes.
 struct GuestPress {
+  enum class Hold : uint8_t { kNone, kTake, kLetGo };
   PcKey key;
   bool repeat = false;
+  Hold hold = Hold::kNone;
   friend bool operator==(const GuestPress&, const GuestPress&) = default;
 };
 
 // What one guest's key messages become: presses of the keys a guest has,
 // within its key rate; what a control held sends when let go is sent when
-// the guest lets go, or leaves.
+// the guest lets go, or leaves, and a held control is let go then too.
 class GuestHands {
  public:
   static constexpr int kKeysPerSecond = 40;
@@ -58,6 +62,7 @@ class GuestHands {
   struct Held {
     PcKey key;
     std::optional<PcKey> release;
+    bool repeatsHere = false;  // a held control: the host repeats it
   };
   void press(PcKey key, bool repeat, int64_t now_ms, std::vector<GuestPress>& presses);
 

@@ -27,6 +27,11 @@ int runGuest(Backend& backend, GuestClient& client) {
         client.press(key);
       }
     }
+    // Never looking, to the window's held controls (its pads): they send
+    // their first key and their stop, and no repeats, which would crowd the
+    // host's queue at their pace and lose the stop; a keyboard's repeats
+    // go as ever. The host's game reads, not the guest's window.
+    QueueCounts queueCounts() const override { return {0, 0, false}; }
     void breakPressed() override { left = true; }
     void screenLost(std::string_view) override { left = true; }
     GuestClient& client;

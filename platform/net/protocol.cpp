@@ -15,6 +15,7 @@ constexpr int kPackedBytes = kTilePixels / 2;
 constexpr int kLongestRun = 16;
 constexpr uint8_t kRepeatFlag = 1;
 constexpr uint8_t kReleaseFlag = 2;
+constexpr uint8_t kHeldFlag = 4;
 constexpr int kLastScreenKind = static_cast<int>(ScreenKind::kTrainingGame);
 
 void put16(Bytes& out, uint16_t value) {
@@ -178,7 +179,8 @@ Bytes encode(const GuestMessage& message) {
     out = begin(static_cast<uint8_t>(GuestType::kKeyDown));
     putKey(out, down->key);
     out.push_back(static_cast<uint8_t>((down->repeat ? kRepeatFlag : 0) |
-                                       (down->release ? kReleaseFlag : 0)));
+                                       (down->release ? kReleaseFlag : 0) |
+                                       (down->held ? kHeldFlag : 0)));
     putKey(out, down->release.value_or(PcKey{}));
   } else if (const auto* up = std::get_if<KeyUp>(&message)) {
     out = begin(static_cast<uint8_t>(GuestType::kKeyUp));
@@ -208,10 +210,11 @@ std::optional<GuestMessage> decodeGuestMessage(std::span<const uint8_t> bytes) {
       uint8_t flags = 0;
       PcKey release;
       if (!readKey(in, down.key) || !in.u8(flags) || !readKey(in, release)) return std::nullopt;
-      if ((flags & ~(kRepeatFlag | kReleaseFlag)) != 0) return std::nullopt;
+      if ((flags & ~(kRepeatFlag | kReleaseFlag | kHeldFlag)) != 0) return std::nullopt;
       // One way to say "no release key": its bytes are zero.
       if (!(flags & kReleaseFlag) && release != PcKey{}) return std::nullopt;
       down.repeat = (flags & kRepeatFlag) != 0;
+      down.held = (flags & kHeldFlag) != 0;
       if (flags & kReleaseFlag) down.release = release;
       message = down;
       break;

@@ -17,8 +17,9 @@ namespace quorvalent::net {
 // second pair of hands and a second screen. Each is one binary WebSocket
 // message: a version byte, a type byte, then the type's fields, integers
 // little-endian. A message of another version, of an unknown type, or not
-// exactly as long as its fields is refused whole.
-inline constexpr uint8_t kProtocolVersion = 1;
+// exactly as long as its fields is refused whole. Version 2: a held
+// control's repeats are the host's (KeyDown's `held`), not the guest's.
+inline constexpr uint8_t kProtocolVersion = 2;
 
 inline constexpr std::size_t kTokenBytes = 16;
 using Token = std::array<uint8_t, kTokenBytes>;
@@ -48,10 +49,15 @@ struct Hello {
 };
 // A key, button or touch control went down, or repeats while held. `release`
 // is what the control sends when it is let go (a racket's stop), if anything.
+// A `held` control (a touch button, a pad's direction) sends no repeats: the
+// host repeats its key until the key up, each once the game has read the one
+// before and looks for the next, as it does for its own such controls. Only
+// the host knows when its game reads: the guest would be a round trip late.
 struct KeyDown {
   PcKey key{};
   bool repeat = false;
   std::optional<PcKey> release;
+  bool held = false;
   friend bool operator==(const KeyDown&, const KeyDown&) = default;
 };
 struct KeyUp {

@@ -224,10 +224,12 @@ class Game:
     and key looks it up again, so a window the game replaces is followed.
     Its settings are kept in a folder of its own beside workdir, never the
     user's (XDG_CONFIG_HOME and HOME point there unless extra_env says
-    otherwise); with strip, the picture is read beside the strip of keys."""
+    otherwise); with strip, the picture is read beside the strip of keys.
+    A prefix runs it through another program that execs it (a network
+    namespace's `ip netns exec`), so that its process is still the game's."""
 
     def __init__(self, binary, workdir, xserver=None, audio_file=None, extra_env=None,
-                 args=(), strip=True):
+                 args=(), strip=True, prefix=()):
         self.workdir = workdir
         self.display = xserver.display if xserver else None
         self.keymap = xserver.keymap if xserver else None
@@ -253,7 +255,7 @@ class Game:
         self._out = open(self.stdout_path, "wb")
         self._err = open(self.stderr_path, "wb")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([binary, *args], cwd=workdir, env=env,
+        self.proc = subprocess.Popen([*prefix, binary, *args], cwd=workdir, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
         self.window = None
         log(f"started {os.path.basename(binary)} (pid {self.proc.pid})")

@@ -10,15 +10,24 @@ host's keyboard does the rest and leaves with Ctrl+Q. Then:
 - the host's key script holds the guest's keys, and its replay gives the
   host's tennis.dat and closing lines.
 
-    desktop_guest.py --record BIN --tennis BIN --replay BIN --work DIR [--delay-ms D --jitter-ms J]
+- the host's frames took as long as the game's delays ask, give or take
+  the little its own work takes: it never waited for its guest.
+
+    desktop_guest.py --record BIN --tennis BIN --replay BIN --work DIR
+                     [--delay-ms D --jitter-ms J [--wire [--loss P]]] [--run-with PROGRAM]
 
 With --delay-ms the guest reaches the host through a proxy on 127.0.0.1
 that holds every piece each way for D ms, give or take up to J (in order, as
-TCP keeps it): a round trip of about 2 D. The same must hold: the host
-plays as ever, and the guest ends on the host's exact last picture.
+TCP keeps it): a round trip of about 2 D. With --wire as well, host and
+guest are in network namespaces of their own, joined by a wire that holds
+each packet as long, and loses P % of them each way (root only: skipped
+otherwise). The same must hold: the host plays as ever, and the guest ends
+on the host's exact last picture. With --run-with (scripts/wine-run) the
+guest is the Windows build's game under Wine.
 """
 
 import argparse
+import contextlib
 import os
 import queue
 import random
@@ -28,7 +37,7 @@ import threading
 import time
 
 import harness
-from harness import Failure, log, wait_for
+from harness import Failure, log, netns, wait_for
 from harness.sound import AudioFile
 from harness.tennis import NAME1, looks_like_menu, read_rules, serving_side
 from harness.x11 import Game, XServer
@@ -94,6 +103,32 @@ class DelayingProxy:
         self.listener.close()
 
 
+# The host's own work in a frame, over what its delay asks, in real
+# milliseconds: drawing, the picture published for the guest, the poll.
+# Generous, for a busy machine; a host that waited for its guest would
+# spend a round trip here in every frame.
+MOST_MEDIAN_WORK_MS = 25
+MOST_WORK_MS = 250
+
+
+def check_frame_times(case, delays_path, speed):
+    """The real length of each of the host's game frames against its delay."""
+    with open(delays_path, encoding="ascii") as f:
+        ends = [tuple(int(x) for x in line.split()) for line in f if line.strip()]
+    work = sorted((real - real_before - (due - due_before)) / speed
+                  for (due_before, real_before), (due, real) in zip(ends, ends[1:])
+                  # Delays in a row within a game: a frame's, a point's tone.
+                  if 0 < due - due_before <= 1100)
+    if len(work) < 10:
+        raise Failure(f"only {len(work)} frames in a row in the host's delays")
+    median = work[len(work) // 2]
+    log(f"the host's work over its delays in {len(work)} frames: median {median:.1f} ms, "
+        f"90th percentile {work[len(work) * 9 // 10]:.1f} ms, most {work[-1]:.1f} ms")
+    case.check(median <= MOST_MEDIAN_WORK_MS and work[-1] <= MOST_WORK_MS,
+               f"the host's frames ran late: median {median:.1f} ms, most {work[-1]:.1f} ms "
+               f"(at most {MOST_MEDIAN_WORK_MS} and {MOST_WORK_MS} ms)")
+
+
 def body(args):
     case = harness.Case(args.work)
     replays = harness.replay.Replays(args.replay, case.work)
@@ -102,27 +137,45 @@ def body(args):
     os.makedirs(host_dir)
     os.makedirs(guest_dir)
     keys_path = case.path("host.keys")
+    delays_path = case.path("host.delays")
     audio_path = case.path("speaker.raw")
     audio = AudioFile(audio_path)
+    speed = 4
+    wire = (netns.Wire(args.delay_ms, args.jitter_ms, args.loss) if args.wire
+            else contextlib.nullcontext())
     # An X server each: xwd reads only what shows, and two windows of a server
     # without a window manager start one above the other.
-    with XServer() as x, XServer() as y:
-        host = Game(args.record, host_dir, xserver=x, audio_file=audio_path,
-                    args=["--speed", "4", "--host", "127.0.0.1:0", keys_path])
+    with wire, XServer() as x, XServer() as y:
+        address = wire.HOST if args.wire else "127.0.0.1"
+        if args.wire:
+            round_trip = netns.tcp_round_trip_ms(wire.nets, "g", "h", wire.HOST, count=8)
+            log(f"TCP round trips over the wire: median {round_trip[0]:.1f} ms, "
+                f"least {round_trip[1]:.1f}, most {round_trip[2]:.1f}")
+        host_prefix = wire.nets.prefix("h") if args.wire else []
+        guest_prefix = wire.nets.prefix("g") if args.wire else []
+        host = Game(args.record, host_dir, xserver=x, audio_file=audio_path, prefix=host_prefix,
+                    args=["--speed", str(speed), "--host", f"{address}:0",
+                          "--delays", delays_path, keys_path])
         audio.watch_process(host.proc.pid)
         guest = proxy = None
         try:
-            link = wait_for(lambda: (re.search(r"http://127\.0\.0\.1:\d+/#join=[0-9a-f]{32}",
+            link = wait_for(lambda: (re.search(re.escape(f"http://{address}:") +
+                                               r"\d+/#join=[0-9a-f]{32}",
                                                host.stderr()) or [None])[0],
                             30, "the join link on the host's standard error")
             host.wait_window()
-            if args.delay_ms:
+            if args.delay_ms and not args.wire:
                 port = int(re.search(r":(\d+)/", link).group(1))
                 proxy = DelayingProxy(port, args.delay_ms, args.jitter_ms)
                 link = link.replace(f":{port}/", f":{proxy.port}/")
                 log(f"the guest goes through a proxy holding each piece {args.delay_ms} ms "
                     f"± {args.jitter_ms} ms each way")
-            guest = Game(args.tennis, guest_dir, xserver=y, args=["--join", link])
+            if args.run_with:
+                guest = Game(args.run_with, guest_dir, xserver=y,
+                             args=[args.tennis, "--join", link])
+            else:
+                guest = Game(args.tennis, guest_dir, xserver=y, args=["--join", link],
+                             prefix=guest_prefix)
             guest.wait_window()
             logo = host.wait_picture()
             wait_for(lambda: guest.screenshot().rgb == logo.rgb, 30, "the logo in the guest's window")
@@ -183,6 +236,7 @@ def body(args):
     case.check(GUEST_NAME in typed, f"the host's key script lacks the guest's name: {typed!r}")
     case.check(("Tab" in recorded) if side == "top" else (typed.count("s") >= 1),
                "the host's key script lacks the guest's racket keys")
+    check_frame_times(case, delays_path, speed)
     seeds = re.findall(r"^# seed: (\d+)$", recorded, re.M)
     if len(seeds) != 1:
         raise Failure(f"the script names {len(seeds)} seeds, expected 1")
@@ -204,9 +258,13 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--delay-ms", type=int, default=0)
     parser.add_argument("--jitter-ms", type=int, default=0)
+    parser.add_argument("--wire", action="store_true")
+    parser.add_argument("--loss", type=float, default=0)
+    parser.add_argument("--run-with", help="a program that runs the guest (scripts/wine-run)")
     args = parser.parse_args()
     args.record, args.tennis, args.replay = (os.path.abspath(p) for p in
                                              (args.record, args.tennis, args.replay))
+    args.run_with = args.run_with and os.path.abspath(args.run_with)
     harness.main("desktop-guest", lambda: body(args))
 
 

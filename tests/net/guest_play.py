@@ -10,22 +10,27 @@ host's keyboard does the rest and leaves with Ctrl+Q. Then:
   pixel for pixel;
 - the guest heard the point's tone and shows the host's closing lines;
 - the host's key script holds the guest's keys, and its replay gives the
-  host's tennis.dat, closing lines and last picture.
+  host's tennis.dat, closing lines and last picture;
+- the guest's touch button held for a while moved its racket frame after
+  frame, and let go, the racket moved at most one step more.
 
     guest_play.py --record BIN --replay BIN --work DIR [--relay BIN] [--run-with PROGRAM]
 
 With --relay, the same through a quorvalent-relay on 127.0.0.1: the host
 listens on nothing and both connect out to the relay. With --run-with
-(scripts/wine-run), the host is the Windows build's recorder under Wine.
+(scripts/wine-run), the host is the Windows build's recorder under Wine,
+and the relay the Windows build's too.
 """
 
 import argparse
+import json
 import os
 import re
 import subprocess
 
 import harness
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from harness import Failure, log, wait_for
 from harness.browser import Browser, require_browser
@@ -59,8 +64,8 @@ def body(args):
     relay = None
     hosting = ["--host", "127.0.0.1:0"]
     if args.relay:
-        relay = subprocess.Popen([args.relay, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
-                                 text=True)
+        relay = subprocess.Popen([*([args.run_with] if args.run_with else []), args.relay,
+                                  "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE, text=True)
         relay_port = re.search(r"listening on port (\d+)", relay.stdout.readline()).group(1)
         log(f"the relay listens on port {relay_port}")
         hosting = ["--relay", f"127.0.0.1:{relay_port}"]
@@ -123,6 +128,11 @@ def body(args):
             wait_for(lambda: point_hz in (page.execute_script("return document.body.dataset.tones")
                                           or ""), 60, "the point's tone on the guest's page")
             log("the guest heard the point's tone")
+            # The guest's racket right, held on its touch button: the host
+            # repeats it as its game reads, and stops it on the release.
+            right = page.find_element(By.XPATH, "//div[@id='controls']/button[text()='▶']")
+            ActionChains(page).click_and_hold(right).pause(HOLD_S).release().perform()
+            log(f"the guest held its racket's right button {HOLD_S} s")
             game.key("Escape")
             wait_for(lambda: looks_like_menu(game.screenshot()), 30, "the menu after the point")
             rest = game.wait_still()
@@ -180,6 +190,7 @@ def body(args):
                f"the replay's tennis.dat {replay_log!r}, the host's {host_log!r}")
     case.check(replay_console == stdout,
                f"the replay's console {replay_console!r}, the host's {stdout!r}")
+    check_hold(case, recorded, out)
     waits = [path for _, path in frames if path.endswith("-wait.png")]
     # The last wait for a key: the menu the host left with Ctrl+Q.
     replay_rest = read_png(waits[-1])
@@ -188,6 +199,32 @@ def body(args):
         write_png(case.path("rest-diff.png"), diff_image(rest, replay_rest))
     case.check(not diff, f"the replay's menu differs from the host's in {len(diff)} pixels")
     case.finish()
+
+
+HOLD_S = 1.5
+
+
+def check_hold(case, recorded, out):
+    """From the replay's trace: the top racket moved while its right was held,
+    and at most one step after the stop its release sent ("q")."""
+    stops = [int(t) for t, keys in re.findall(r'^(\d+) (.*)$', recorded, re.M)
+             if "q" in "".join(re.findall(r'"([^"]*)"', keys))]
+    if not stops:
+        raise Failure("the host's key script lacks the stop of the guest's held button")
+    rights = [int(t) for t, keys in re.findall(r'^(\d+) (.*)$', recorded, re.M)
+              if "f" in "".join(re.findall(r'"([^"]*)"', keys))]
+    with open(os.path.join(out, "trace.jsonl")) as f:
+        delays = [(e["t"], e["state"]["racket2X"]) for e in map(json.loads, f)
+                  if e["call"] == "delayMs"]
+    held = [x for t, x in delays if min(rights) <= t <= stops[-1]]
+    after = [x for t, x in delays if t > stops[-1]]
+    moves_held = sum(1 for a, b in zip(held, held[1:]) if a != b)
+    moves_after = sum(1 for a, b in zip(after, after[1:]) if a != b)
+    log(f"the held button: {len(rights)} right keys, {moves_held} steps while held, "
+        f"{moves_after} after its release")
+    case.check(len(rights) >= 3 and moves_held >= 3,
+               f"the held button moved the racket {moves_held} steps with {len(rights)} keys")
+    case.check(moves_after <= 1, f"after the release the racket moved {moves_after} steps")
 
 
 def main():

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+
 #include "platform/net/guest_client.h"
+#include "platform/net/guest_keys.h"
+#include "platform/net/guest_run.h"
 #include "platform/net/host_server.h"
 #include "platform/net/token.h"
 
@@ -64,6 +69,184 @@ TEST(GuestRulesTest, HeldControlsAreLetGoOnTheirReleaseOrWhenTheGuestLeaves) {
   presses.clear();
   hands.leave(presses);
   EXPECT_TRUE(presses.empty());
+}
+
+TEST(GuestRulesTest, AHeldControlIsTakenOnceAndLetGoOnItsUpOrWhenTheGuestLeaves) {
+  using Hold = GuestPress::Hold;
+  GuestHands hands;
+  std::vector<GuestPress> presses;
+  hands.down({characterKey('6'), false, characterKey('5'), true}, 0, presses);
+  hands.down({characterKey('6'), true, characterKey('5'), true}, 10,
+             presses);  // its repeats are ours
+  hands.down({characterKey('6'), false, characterKey('5'), true}, 20, presses);  // down twice
+  hands.up({characterKey('6')}, 30, presses);
+  hands.down({characterKey('8'), false, std::nullopt, true}, 40, presses);
+  hands.down({characterKey(kCtrlQKey), false, std::nullopt, true}, 50, presses);  // not its key
+  hands.leave(presses);
+  const std::vector<GuestPress> want = {
+      {characterKey('6'), false, Hold::kTake},
+      {characterKey('6'), false, Hold::kLetGo},
+      {characterKey('5'), false},
+      {characterKey('8'), false, Hold::kTake},
+      {characterKey('8'), false, Hold::kLetGo},
+  };
+  EXPECT_EQ(presses, want);
+  EXPECT_EQ(hands.refused(), 1u);
+}
+
+// The game's key queue as the host's game keeps it: 15 keys, counted in and
+// read; looking while the game polls, not while it holds a frame's delay.
+struct GameQueue final : InputSink {
+  void keyPressed(PcKey key) override {
+    if (keys.size() == 15) return;
+    keys.push_back(key);
+    ++taken;
+  }
+  QueueCounts queueCounts() const override { return {taken, read, looking}; }
+  void breakPressed() override {}
+  std::optional<PcKey> readOne() {
+    if (keys.empty()) return std::nullopt;
+    const PcKey key = keys.front();
+    keys.pop_front();
+    ++read;
+    return key;
+  }
+  std::deque<PcKey> keys;
+  uint64_t taken = 0;
+  uint64_t read = 0;
+  bool looking = true;
+};
+
+TEST(GuestKeysTest, AHeldGuestControlMovesAtMostOneStepAfterItsRelease) {
+  // A game at speed 1: each 500 ms frame looks for one key, then holds its
+  // delay, woken every 20 ms meanwhile. The guest holds '6' (its stop '5')
+  // from press_ms for held_ms, as the network hands it on.
+  constexpr int64_t kFrame_ms = 500;
+  const struct {
+    int64_t press_ms;
+    int64_t held_ms;
+    int leastSteps;  // while held, one a frame after the first repeat
+  } cases[] = {
+      {130, 100, 1}, {130, 600, 1}, {0, 1000, 2}, {499, 1000, 2}, {370, 2000, 4}, {10, 5000, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "pressed at " << c.press_ms << " ms for " << c.held_ms);
+    int64_t now_ms = 0;
+    GuestKeys keys([&now_ms] { return now_ms; });
+    KeyGate gate;
+    GameQueue game;
+    GuestHands hands;
+    std::vector<GuestPress> presses;
+    bool pressed = false, released = false;
+    int steps = 0, stepsAfter = 0, mostWaiting = 0;
+    bool stopped = false;
+    const auto network = [&] {
+      presses.clear();
+      if (!pressed && now_ms >= c.press_ms) {
+        pressed = true;
+        hands.down({characterKey('6'), false, characterKey('5'), true}, now_ms, presses);
+      }
+      if (pressed && !released && now_ms >= c.press_ms + c.held_ms) {
+        released = true;
+        hands.up({characterKey('6')}, now_ms, presses);
+      }
+      keys.add(presses);
+    };
+    const auto wait = [&] {
+      network();
+      keys.deliver(gate, game);
+      mostWaiting = std::max(mostWaiting, static_cast<int>(game.keys.size()));
+    };
+    for (int64_t frame = 0; frame < 20; ++frame) {
+      now_ms = frame * kFrame_ms;
+      game.looking = true;
+      wait();
+      if (const auto key = game.readOne()) {
+        if (*key == characterKey('6')) {
+          ++steps;
+          if (released) ++stepsAfter;
+          EXPECT_FALSE(stopped) << "a step after the stop";
+        }
+        if (*key == characterKey('5')) stopped = true;
+      }
+      game.looking = false;
+      for (now_ms += 20; now_ms < (frame + 1) * kFrame_ms; now_ms += 20) wait();
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_LE(stepsAfter, 1);
+    EXPECT_GE(steps, c.leastSteps);
+    EXPECT_LE(mostWaiting, 2);  // its one key, and the stop behind it
+  }
+}
+
+TEST(GuestKeysTest, AHeldControlOfAGuestWhoLeavesIsLetGo) {
+  // Also behind as many other presses as may wait at once.
+  for (const std::size_t crowd : {std::size_t{0}, GuestKeys::kMostWaiting}) {
+    SCOPED_TRACE(crowd);
+    int64_t now_ms = 0;
+    GuestKeys keys([&now_ms] { return now_ms; });
+    KeyGate gate;
+    GameQueue game;
+    GuestHands hands;
+    std::vector<GuestPress> presses;
+    hands.down({characterKey('8'), false, std::nullopt, true}, now_ms, presses);
+    keys.add(presses);
+    keys.deliver(gate, game);
+    presses.assign(crowd, GuestPress{characterKey('e')});
+    hands.leave(presses);
+    keys.add(presses);
+    uint64_t ups = 0;
+    for (; now_ms < 2000; now_ms += 50) {
+      keys.deliver(gate, game);
+      while (const auto key = game.readOne()) ups += *key == characterKey('8') ? 1 : 0;
+    }
+    EXPECT_EQ(ups, 1u);  // the press, and no repeat after the guest left
+  }
+}
+
+TEST(GuestRunTest, TheWindowsHeldControlsSendTheirKeyAndStopAndNoRepeats) {
+  // A pad's direction held a second and let go in the guest's window, as
+  // its backend's pads do it, then the host's line closes.
+  struct Line final : GuestClient {
+    void take(std::vector<HostMessage>&) override {}
+    void press(PcKey key) override { sent.push_back(key); }
+    bool ended(std::string& reason) override {
+      reason = "gone";
+      return over;
+    }
+    std::vector<PcKey> sent;
+    bool over = false;
+  } line;
+  struct Window final : Backend {
+    explicit Window(Line& to) : line(to) {}
+    bool openScreen(std::string&) override { return true; }
+    void closeScreen() override {}
+    int64_t nowMs() override { return now_ms; }
+    void poll(const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
+    void idle(const FrameBuffer&, InputSink& sink) override {
+      now_ms += 10;
+      if (now_ms == 10) pad.press(characterKey('6'), now_ms, gate, sink);
+      pad.repeat(now_ms, gate, sink);
+      if (now_ms == 1000) {
+        pad.letGo();
+        gate.press(characterKey('5'), false, sink);
+      }
+      if (now_ms == 1500) line.over = true;
+    }
+    void waitForInput(const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
+    void waitUntil(int64_t, const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
+    void setTone(int) override {}
+    uint64_t clockSeed() override { return 1; }
+    void writeConsole(std::string_view) override {}
+    void writeError(std::string_view) override {}
+    Line& line;
+    int64_t now_ms = 0;
+    KeyGate gate;
+    HeldControl pad;
+  } window(line);
+  EXPECT_EQ(runGuest(window, line), 1);  // the line closed with no closing lines
+  const std::vector<PcKey> want = {characterKey('6'), characterKey('5')};
+  EXPECT_EQ(line.sent, want);
 }
 
 TEST(GuestRulesTest, SeatsFollowTheirTokens) {

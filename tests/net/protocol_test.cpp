@@ -10,6 +10,9 @@
 namespace quorvalent::net {
 namespace {
 
+// The wire's version byte.
+constexpr int V = kProtocolVersion;
+
 Bytes bytes(std::initializer_list<int> values) {
   Bytes out;
   for (int v : values) out.push_back(static_cast<uint8_t>(v));
@@ -26,13 +29,15 @@ TEST(ProtocolTest, GuestMessagesHaveTheirWireForm) {
   Hello hello;
   for (std::size_t i = 0; i < hello.token.size(); ++i) hello.token[i] = static_cast<uint8_t>(i);
   const GuestCase cases[] = {
-      {"hello", hello, bytes({1, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
-      {"key down", KeyDown{characterKey('f'), false, std::nullopt}, bytes({1, 2, 'f', 0, 0, 0, 0})},
+      {"hello", hello, bytes({V, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
+      {"key down", KeyDown{characterKey('f'), false, std::nullopt}, bytes({V, 2, 'f', 0, 0, 0, 0})},
       {"repeat with its stop", KeyDown{characterKey('s'), true, characterKey('q')},
-       bytes({1, 2, 's', 0, 3, 'q', 0})},
-      {"special key", KeyDown{specialKey(72), false, std::nullopt}, bytes({1, 2, 0, 72, 0, 0, 0})},
-      {"key up", KeyUp{characterKey('d')}, bytes({1, 3, 'd', 0})},
-      {"ping", Ping{0x04030201}, bytes({1, 4, 1, 2, 3, 4})},
+       bytes({V, 2, 's', 0, 3, 'q', 0})},
+      {"special key", KeyDown{specialKey(72), false, std::nullopt}, bytes({V, 2, 0, 72, 0, 0, 0})},
+      {"held control", KeyDown{characterKey('6'), false, characterKey('5'), true},
+       bytes({V, 2, '6', 0, 6, '5', 0})},
+      {"key up", KeyUp{characterKey('d')}, bytes({V, 3, 'd', 0})},
+      {"ping", Ping{0x04030201}, bytes({V, 4, 1, 2, 3, 4})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,16 +54,16 @@ TEST(ProtocolTest, MalformedGuestMessagesAreRefused) {
     Bytes wire;
   } cases[] = {
       {"empty", {}},
-      {"version only", bytes({1})},
-      {"another version", bytes({2, 4, 1, 2, 3, 4})},
-      {"unknown type", bytes({1, 9, 0, 0})},
-      {"a host's type", bytes({1, 0x86, 1, 2, 3, 4})},
-      {"short hello", bytes({1, 1, 0, 1, 2, 3})},
-      {"long ping", bytes({1, 4, 1, 2, 3, 4, 5})},
-      {"short key down", bytes({1, 2, 'f', 0, 0})},
-      {"unknown flag", bytes({1, 2, 'f', 0, 4, 0, 0})},
-      {"release bytes without the flag", bytes({1, 2, 'f', 0, 0, 'q', 0})},
-      {"long key up", bytes({1, 3, 'd', 0, 0})},
+      {"version only", bytes({V})},
+      {"an earlier version", bytes({V - 1, 4, 1, 2, 3, 4})},
+      {"unknown type", bytes({V, 9, 0, 0})},
+      {"a host's type", bytes({V, 0x86, 1, 2, 3, 4})},
+      {"short hello", bytes({V, 1, 0, 1, 2, 3})},
+      {"long ping", bytes({V, 4, 1, 2, 3, 4, 5})},
+      {"short key down", bytes({V, 2, 'f', 0, 0})},
+      {"unknown flag", bytes({V, 2, 'f', 0, 8, 0, 0})},
+      {"release bytes without the flag", bytes({V, 2, 'f', 0, 0, 'q', 0})},
+      {"long key up", bytes({V, 3, 'd', 0, 0})},
       {"oversize", Bytes(kLargestGuestMessage + 1, 1)},
   };
   for (const auto& c : cases) {
@@ -140,28 +145,28 @@ TEST(ProtocolTest, MalformedHostMessagesAreRefused) {
   } cases[] = {
       {"empty", {}},
       {"another version", bytes({0, 0x86, 1, 2, 3, 4})},
-      {"unknown type", bytes({1, 0x90})},
-      {"a guest's type", bytes({1, 4, 1, 2, 3, 4})},
-      {"welcome with no role", bytes({1, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-      {"short welcome", bytes({1, 0x81, 1, 0})},
-      {"tiles count past the message", bytes({1, 0x82, 1, 0})},
-      {"tile past the screen", bytes({1, 0x82, 1, 0, 0xB0, 0x04, 3})},
-      {"solid colour past 15", bytes({1, 0x82, 1, 0, 0, 0, 16})},
-      {"unknown tile form", bytes({1, 0x82, 1, 0, 0, 0xC0, 3})},
-      {"runs short of the tile", bytes({1, 0x82, 1, 0, 0, 0x40, 1, 0xF3})},
+      {"unknown type", bytes({V, 0x90})},
+      {"a guest's type", bytes({V, 4, 1, 2, 3, 4})},
+      {"welcome with no role", bytes({V, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {"short welcome", bytes({V, 0x81, 1, 0})},
+      {"tiles count past the message", bytes({V, 0x82, 1, 0})},
+      {"tile past the screen", bytes({V, 0x82, 1, 0, 0xB0, 0x04, 3})},
+      {"solid colour past 15", bytes({V, 0x82, 1, 0, 0, 0, 16})},
+      {"unknown tile form", bytes({V, 0x82, 1, 0, 0, 0xC0, 3})},
+      {"runs short of the tile", bytes({V, 0x82, 1, 0, 0, 0x40, 1, 0xF3})},
       {"runs past the tile",
        [] {
-         Bytes w = bytes({1, 0x82, 1, 0, 0, 0x40, 17});
+         Bytes w = bytes({V, 0x82, 1, 0, 0, 0x40, 17});
          w.insert(w.end(), 17, 0xF3);
          return w;
        }()},
-      {"a tile twice", bytes({1, 0x82, 2, 0, 5, 0, 3, 5, 0, 4})},
-      {"trailing byte", bytes({1, 0x82, 1, 0, 0, 0, 3, 0})},
-      {"screen kind past the last", bytes({1, 0x84, 6})},
-      {"short tone", bytes({1, 0x83, 0, 0, 0, 0, 0})},
+      {"a tile twice", bytes({V, 0x82, 2, 0, 5, 0, 3, 5, 0, 4})},
+      {"trailing byte", bytes({V, 0x82, 1, 0, 0, 0, 3, 0})},
+      {"screen kind past the last", bytes({V, 0x84, 6})},
+      {"short tone", bytes({V, 0x83, 0, 0, 0, 0, 0})},
       {"closing too long",
        [] {
-         Bytes w = bytes({1, 0x85});
+         Bytes w = bytes({V, 0x85});
          w.insert(w.end(), kLargestClosingText + 1, 'x');
          return w;
        }()},

@@ -249,6 +249,50 @@ TEST(RecordTest, AKeyDuringAFrameIsStampedInsideThatFramesHold) {
   EXPECT_LE(moveKey[0], 6230) << recorded;
 }
 
+// A held control (a pad's direction, a guest's touch button) repeats only
+// once the game has read its last key: a key the recorder holds for the
+// next wait is taken but not read yet.
+TEST(RecordTest, AKeyHeldForTheNextWaitIsCountedTakenAndUnread) {
+  struct Game final : InputSink {
+    void keyPressed(PcKey) override { ++taken; }
+    QueueCounts queueCounts() const override { return {taken, 4, false}; }
+    void breakPressed() override {}
+    uint64_t taken = 5;
+  } game;
+  struct Pressing final : Backend {
+    bool openScreen(std::string&) override { return true; }
+    void closeScreen() override {}
+    int64_t nowMs() override { return now_ms; }
+    void poll(const FrameBuffer&, InputSink& sink) override {
+      before = sink.queueCounts();
+      sink.keyPressed(characterKey('6'));
+      after = sink.queueCounts();
+    }
+    void idle(const FrameBuffer&, InputSink&) override {}
+    void waitForInput(const FrameBuffer&, InputSink&) override {}
+    void waitUntil(int64_t deadline_ms, const FrameBuffer&, InputSink&) override {
+      now_ms = deadline_ms;
+    }
+    void setTone(int) override {}
+    uint64_t clockSeed() override { return 1; }
+    void writeConsole(std::string_view) override {}
+    void writeError(std::string_view) override {}
+    int64_t now_ms = 0;
+    QueueCounts before, after;
+  } real;
+  std::ostringstream out;
+  KeyRecorder recorder(real, out);
+  FrameBuffer fb;
+  recorder.poll(fb, game);
+  EXPECT_EQ(real.before.taken, 5u);
+  EXPECT_EQ(real.after.taken, 6u);
+  EXPECT_EQ(real.after.read, 4u);
+  EXPECT_FALSE(real.after.looking);
+  // Handed on at the wait's end, it is the game's own.
+  recorder.waitUntil(500, fb, game);
+  EXPECT_EQ(game.taken, 6u);
+}
+
 // The screen lost while the recorder listens, in the menu or in a game's
 // frame: the program ends as it does without the recorder.
 TEST(RecordTest, AScreenLostWhileRecordingEndsTheRunWithTheClosingLines) {

@@ -53,3 +53,25 @@ qt_add_python_test(windows_net_guest_play net/guest_play.py PYTHON /usr/bin/pyth
     --replay ${QT_NATIVE_REPLAY} --work ${CMAKE_CURRENT_BINARY_DIR}/net/guest-play)
 set_tests_properties(windows_net_guest_play PROPERTIES ENVIRONMENT
   "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/net/wine-guest-play;WINEDLLOVERRIDES=winealsa.drv=d")
+
+# The Windows game as a desktop guest (--join) of this machine's recorder
+# hosting, on loopback; and the page's guest with the game hosting under
+# Wine through the Windows build's relay. Each in a Wine prefix of its own.
+set(QT_NATIVE_RECORD ${PROJECT_SOURCE_DIR}/build/release/tools/quorvalent-record CACHE FILEPATH
+  "The recorder of a build for this machine (the release preset's), the Windows guest's host")
+qt_add_python_test(windows_net_desktop_guest net/desktop_guest.py PYTHON /usr/bin/python3
+  LABELS e2e windows TIMEOUT 300
+  ARGS --run-with ${CMAKE_CROSSCOMPILING_EMULATOR} --record ${QT_NATIVE_RECORD}
+    --tennis $<TARGET_FILE:quorvalent-tennis> --replay ${QT_NATIVE_REPLAY}
+    --work ${CMAKE_CURRENT_BINARY_DIR}/net/desktop-guest)
+set_tests_properties(windows_net_desktop_guest PROPERTIES ENVIRONMENT
+  "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/net/wine-desktop-guest;WINEDLLOVERRIDES=winealsa.drv=d")
+if(TARGET quorvalent-relay)
+  qt_add_python_test(windows_net_guest_play_relay net/guest_play.py PYTHON /usr/bin/python3
+    LABELS e2e windows TIMEOUT 300
+    ARGS --run-with ${CMAKE_CROSSCOMPILING_EMULATOR} --record $<TARGET_FILE:quorvalent-record>
+      --relay $<TARGET_FILE:quorvalent-relay> --replay ${QT_NATIVE_REPLAY}
+      --work ${CMAKE_CURRENT_BINARY_DIR}/net/guest-play-relay)
+  set_tests_properties(windows_net_guest_play_relay PROPERTIES ENVIRONMENT
+    "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/net/wine-guest-play-relay;WINEDLLOVERRIDES=winealsa.drv=d")
+endif()

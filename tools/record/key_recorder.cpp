@@ -12,6 +12,13 @@ void KeyRecorder::Tap::keyPressed(PcKey key) {
   recorder_.held_.push_back({recorder_.realMs(), {.key = key}});
 }
 
+QueueCounts KeyRecorder::Tap::queueCounts() const {
+  if (recorder_.game_ == nullptr) return {};
+  QueueCounts counts = recorder_.game_->queueCounts();
+  counts.taken += recorder_.held_.size();
+  return counts;
+}
+
 void KeyRecorder::Tap::breakPressed() {
   recorder_.held_.push_back({recorder_.realMs(), {.isBreak = true}});
 }
@@ -28,11 +35,18 @@ void KeyRecorder::passOnLoss(InputSink& sink) {
 bool KeyRecorder::wait(int64_t deadline_ms, InputSink& sink) {
   // The game's waits show the picture before they wait.
   if (shown_ == nullptr) return false;
-  if (deadline_ms == kNoDeadline) return waitForKey(*shown_, sink);
-  if (deadline_ms > now_ms_) return waitFor(deadline_ms, *shown_, sink);
-  inner().poll(*shown_, tap_);
-  passOnLoss(sink);
-  return false;
+  game_ = &sink;
+  bool came = false;
+  if (deadline_ms == kNoDeadline) {
+    came = waitForKey(*shown_, sink);
+  } else if (deadline_ms > now_ms_) {
+    came = waitFor(deadline_ms, *shown_, sink);
+  } else {
+    inner().poll(*shown_, tap_);
+    passOnLoss(sink);
+  }
+  game_ = nullptr;
+  return came;
 }
 
 bool KeyRecorder::waitForKey(const FrameBuffer& fb, InputSink& sink) {
@@ -66,6 +80,7 @@ bool KeyRecorder::waitFor(int64_t deadline_ms, const FrameBuffer& fb, InputSink&
   passOnLoss(sink);
   // The game's clock stands at the deadline: this wait is over.
   now_ms_ = deadline_ms;
+  if (delays != nullptr) *delays << deadline_ms << ' ' << realMs() << '\n' << std::flush;
   return false;
 }
 

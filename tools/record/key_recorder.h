@@ -49,6 +49,9 @@ class KeyRecorder final : public ForwardingBackend {
 
   // Called once, just before the first input is written down.
   std::function<void()> beforeFirstInput;
+  // Where each delay's end is written, as it was due and as it came (the
+  // game's milliseconds, at its pace): how late the real waits ran.
+  std::ostream* delays = nullptr;
   // The game's window opened: the recording has begun.
   bool screenOpened() const { return screenOpened_; }
 
@@ -58,6 +61,9 @@ class KeyRecorder final : public ForwardingBackend {
    public:
     explicit Tap(KeyRecorder& recorder) : recorder_(recorder) {}
     void keyPressed(PcKey key) override;
+    // The game's queue, with the keys held here for it counted in: a held
+    // control repeats only once the game has read its last key.
+    QueueCounts queueCounts() const override;
     void breakPressed() override;
     void screenLost(std::string_view reason) override;
 
@@ -83,6 +89,7 @@ class KeyRecorder final : public ForwardingBackend {
   std::ostream& out_;
   const FrameBuffer* shown_ = nullptr;  // the picture the game's wait began with
   Tap tap_{*this};
+  const InputSink* game_ = nullptr;  // the sink of the game's latest call
   int64_t realStart_ms_;
   int64_t now_ms_ = 0;
   std::vector<Held> held_;

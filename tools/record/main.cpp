@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -29,7 +30,8 @@ using quorvalent::replay::OutputFile;
 constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
-    "usage: quorvalent-record [--force] [--speed N] [--host [ADDRESS:]PORT] OUT.keys\n"
+    "usage: quorvalent-record [--force] [--speed N] [--host [ADDRESS:]PORT]\n"
+    "                         [--delays FILE] OUT.keys\n"
     "       quorvalent-record --help | --version\n"
     "  Runs the game in a window, in the current directory, and writes every\n"
     "  key it is given to OUT.keys as a key script, with the seed the run drew.\n"
@@ -39,6 +41,8 @@ constexpr const char* kUsage =
     "  at N times the pace (1 to 4), as the game's own option does; the script\n"
     "  keeps the game's times and replays the same. --host hosts a guest as the\n"
     "  game's own option does; the guest's keys are written down with the rest.\n"
+    "  --delays FILE writes a line for each of the game's delays: when it was\n"
+    "  to end and when it did, in the script's milliseconds (the game's pace).\n"
     "  Exits with the game's exit status, or 2 when OUT.keys cannot be written.\n";
 
 // Everything the tool says goes through here, with control bytes escaped.
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
   bool force = false;
   int speed = quorvalent::kLowestSpeed;
   std::string host;
+  std::string delaysPath;
   quorvalent::net::HostSettings hostSettings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -99,6 +104,9 @@ int main(int argc, char** argv) {
       if (!quorvalent::net::parseRelaySettings(host, hostSettings, mistake)) {
         usageError("--relay " + host + ": " + mistake);
       }
+    } else if (arg == "--delays") {
+      if (i + 1 >= argc) usageError("--delays needs a file to write");
+      delaysPath = argv[++i];
     } else if (arg == "-") {
       usageError(
           "the game writes its closing lines on standard output: name a file for the script");
@@ -197,6 +205,18 @@ int main(int argc, char** argv) {
   }
   // The pace beneath the recorder, so that the script keeps the game's own times.
   quorvalent::record::KeyRecorder recorder(desktop.paced(speed), out);
+  std::ofstream delays;
+  if (!delaysPath.empty()) {
+    delays.open(delaysPath, std::ios::trunc);
+    if (!delays) {
+      say("cannot create " + delaysPath + ": " + std::strerror(errno));
+      out.close();
+      forget();
+      if (!exists) ::unlink(path.c_str());
+      return kToolError;
+    }
+    recorder.delays = &delays;
+  }
 #ifndef _WIN32
   recorder.beforeFirstInput = place;  // Windows renames no file that is open
 #endif

@@ -1,6 +1,10 @@
 // quorvalent-relay: where a host behind a home router and its guests meet,
 // both connecting out to it.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -21,7 +25,44 @@ constexpr const char* kUsage =
     "  with --relay ADDRESS:PORT keeps lines open here, and its link sends the\n"
     "  guest here too. Listens on PORT (7777 unless given) of every address, or\n"
     "  of ADDRESS; at most N rooms (hosts) at once (1000 unless given). Runs\n"
-    "  until SIGINT or SIGTERM. See docs/relay.md.\n";
+    "  until Ctrl+C (SIGINT), SIGTERM or, on Windows, its console's close.\n"
+    "  See docs/relay.md.\n";
+
+// Ctrl+C and SIGTERM (on Windows Ctrl+C, Ctrl+Break or the console's close)
+// end the relay: prepareEnding() before its threads start, then waitForEnding()
+// blocks until one comes.
+#ifdef _WIN32
+HANDLE ending = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD) {
+  SetEvent(ending);
+  return TRUE;
+}
+
+void prepareEnding() {
+  ending = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void waitForEnding() {
+  WaitForSingleObject(ending, INFINITE);
+}
+#else
+sigset_t ending;
+
+void prepareEnding() {
+  // The relay's own thread does the work, and leaves the signals to this one.
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+}
+
+void waitForEnding() {
+  int signal = 0;
+  sigwait(&ending, &signal);
+}
+#endif
 
 }  // namespace
 
@@ -62,12 +103,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvalent-relay: unknown argument (see quorvalent-relay --help)\n");
     return 2;
   }
-  // The relay's own thread does the work, and leaves the signals to this one.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGINT);
-  sigaddset(&ending, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  prepareEnding();
   std::string error;
   const auto relay = quorvalent::relay::startRelay(settings, error);
   if (!relay) {
@@ -76,7 +112,6 @@ int main(int argc, char** argv) {
   }
   std::printf("quorvalent-relay: listening on port %u\n", unsigned{relay->port()});
   std::fflush(stdout);
-  int signal = 0;
-  sigwait(&ending, &signal);
+  waitForEnding();
   return 0;
 }

@@ -2,7 +2,7 @@
 // game runs only on the host; this page draws what it is sent.
 'use strict';
 (() => {
-  const kVersion = 1;
+  const kVersion = 2;
   const kHello = 1, kKeyDown = 2, kKeyUp = 3, kPing = 4;
   const kWelcome = 0x81, kTiles = 0x82, kTone = 0x83, kScreen = 0x84, kClosing = 0x85,
         kPong = 0x86;
@@ -10,7 +10,6 @@
                     0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF,
                     0xFFFF55, 0xFFFFFF];
   const kPingEvery_ms = 2000;
-  const kRepeatDelay_ms = 250, kRepeatEvery_ms = 250;
 
   const canvas = document.getElementById('screen-canvas');
   const context = canvas.getContext('2d');
@@ -140,9 +139,11 @@
     }
     return null;
   }
-  function keyDown(key, repeat, release) {
+  // A held control sends no repeats: the host repeats it as its game reads.
+  function keyDown(key, repeat, release, held) {
     if (watching) return;
-    send(new Uint8Array([kVersion, kKeyDown, key[0], key[1], (repeat ? 1 : 0) | (release ? 2 : 0),
+    send(new Uint8Array([kVersion, kKeyDown, key[0], key[1],
+                         (repeat ? 1 : 0) | (release ? 2 : 0) | (held ? 4 : 0),
                          release ? release[0] : 0, release ? release[1] : 0]));
   }
   function keyUp(key) { if (!watching) send(new Uint8Array([kVersion, kKeyUp, key[0], key[1]])); }
@@ -152,7 +153,7 @@
     const key = pcKey(event);
     if (!key) return;
     event.preventDefault();
-    keyDown(key, event.repeat, null);
+    keyDown(key, event.repeat, null, false);
   });
   document.addEventListener('keyup', (event) => {
     const key = pcKey(event);
@@ -184,21 +185,14 @@
   function release(id) {
     const hold = holds.get(id);
     if (!hold) return;
-    clearTimeout(hold.timer);
     holds.delete(id);
     keyUp(hold.control.key);
   }
-  // A control goes down under id: its key, then its repeats while held.
+  // A control goes down under id; the host holds it until it comes up.
   function hold(id, control) {
     wakeAudio();
-    keyDown(control.key, false, control.stop || null);
-    const held = {control, timer: 0};
-    if (control.hold) {
-      const again = () => { keyDown(control.key, true, control.stop || null);
-                            held.timer = setTimeout(again, kRepeatEvery_ms); };
-      held.timer = setTimeout(again, kRepeatDelay_ms);
-    }
-    holds.set(id, held);
+    keyDown(control.key, false, control.stop || null, !!control.hold);
+    holds.set(id, {control});
   }
   function showControls(kind) {
     for (const id of [...holds.keys()]) release(id);

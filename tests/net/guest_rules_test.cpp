@@ -222,8 +222,9 @@ TEST(GuestRunTest, TheWindowsHeldControlsSendTheirKeyAndStopAndNoRepeats) {
     bool openScreen(std::string&) override { return true; }
     void closeScreen() override {}
     int64_t nowMs() override { return now_ms; }
-    void poll(const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
-    void idle(const FrameBuffer&, InputSink& sink) override {
+    void present(const FrameBuffer&) override {}
+    // Every wait is 10 ms of the pad's time.
+    bool wait(int64_t deadline_ms, InputSink& sink) override {
       now_ms += 10;
       if (now_ms == 10) pad.press(characterKey('6'), now_ms, gate, sink);
       pad.repeat(now_ms, gate, sink);
@@ -232,9 +233,8 @@ TEST(GuestRunTest, TheWindowsHeldControlsSendTheirKeyAndStopAndNoRepeats) {
         gate.press(characterKey('5'), false, sink);
       }
       if (now_ms == 1500) line.over = true;
+      return deadline_ms == kNoWait || now_ms < deadline_ms;
     }
-    void waitForInput(const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
-    void waitUntil(int64_t, const FrameBuffer& fb, InputSink& sink) override { idle(fb, sink); }
     void setTone(int) override {}
     uint64_t clockSeed() override { return 1; }
     void writeConsole(std::string_view) override {}

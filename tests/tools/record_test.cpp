@@ -263,21 +263,26 @@ TEST(RecordTest, AKeyHeldForTheNextWaitIsCountedTakenAndUnread) {
     bool openScreen(std::string&) override { return true; }
     void closeScreen() override {}
     int64_t nowMs() override { return now_ms; }
-    void poll(const FrameBuffer&, InputSink& sink) override {
-      before = sink.queueCounts();
-      sink.keyPressed(characterKey('6'));
-      after = sink.queueCounts();
-    }
-    void idle(const FrameBuffer&, InputSink&) override {}
-    void waitForInput(const FrameBuffer&, InputSink&) override {}
-    void waitUntil(int64_t deadline_ms, const FrameBuffer&, InputSink&) override {
+    void present(const FrameBuffer&) override {}
+    // The first look for input finds the key; then time passes to each deadline.
+    bool wait(int64_t deadline_ms, InputSink& sink) override {
+      if (deadline_ms == kNoWait) {
+        if (pressed) return false;
+        pressed = true;
+        before = sink.queueCounts();
+        sink.keyPressed(characterKey('6'));
+        after = sink.queueCounts();
+        return true;
+      }
       now_ms = deadline_ms;
+      return false;
     }
     void setTone(int) override {}
     uint64_t clockSeed() override { return 1; }
     void writeConsole(std::string_view) override {}
     void writeError(std::string_view) override {}
     int64_t now_ms = 0;
+    bool pressed = false;
     QueueCounts before, after;
   } real;
   std::ostringstream out;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/replay/script.h"
+
+namespace quorvalent::replay {
+
+// The most a link's script may hold once decoded, and what a page's link
+// may carry before decoding: a link is for a short game (a two-minute one
+// is a few kilobytes); a longer one goes as a file.
+inline constexpr std::size_t kMaxLinkScriptBytes = 48 * 1024;
+inline constexpr std::size_t kMaxLinkTextBytes = (kMaxLinkScriptBytes + 2) / 3 * 4;
+
+// base64url (RFC 4648, section 5), without padding; a link's script is
+// written so.
+std::string encodeBase64Url(std::string_view bytes);
+// The bytes again; padding ('=') is allowed at the end. Nothing for any
+// other character, a length no encoding has, or more than max_bytes.
+std::optional<std::string> decodeBase64Url(std::string_view text, std::size_t max_bytes);
+
+// The seed a script is meant for, from its line "# seed: N" (as the recorder
+// writes it), if it has one.
+std::optional<uint64_t> scriptSeed(std::string_view text);
+
+// The script as short as it is written, for a link: the seed's line (if
+// any), then one line per moment, each time after the first one as +N
+// where that is shorter. It parses to the same events.
+std::string compactScript(const std::vector<ScriptEvent>& events, std::optional<uint64_t> seed);
+
+}  // namespace quorvalent::replay

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/framebuffer.h"
+#include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
 #include "program/program_run.h"
 #include "tests/support/test_files.h"
@@ -71,11 +72,23 @@ struct Outcome {
 };
 
 std::vector<ScriptEvent> example(const char* name) {
-  const ParsedScript script =
-      parseScript(readFile(std::string(QT_SOURCE_DIR) + "/tools/replay/scripts/" + name + ".keys"));
+  const ParsedScript script = parseScript(readFile(std::string(QT_SOURCE_DIR) + "/" + name));
   EXPECT_TRUE(script.ok());
   return script.events;
 }
+
+// The replay tool's last frame: it takes one at each delay and whenever the
+// program waits for a key the script has not typed yet.
+class LastFrame final : public PlatformObserver {
+ public:
+  explicit LastFrame(const FrameBuffer& fb) : fb_(fb) {}
+  void onDelay(int64_t, int) override { take(); }
+  void take() { picture.assign(fb_.data(), fb_.data() + kScreenWidth * kScreenHeight); }
+  std::vector<uint8_t> picture;
+
+ private:
+  const FrameBuffer& fb_;
+};
 
 Outcome headlessRun(const std::vector<ScriptEvent>& events, uint64_t seed, const ScratchDir& dir) {
   HeadlessBackend backend(seed);
@@ -83,9 +96,12 @@ Outcome headlessRun(const std::vector<ScriptEvent>& events, uint64_t seed, const
   backend.endRunAfterLastInput(3'600'000);
   Outcome run;
   ProgramRun program(backend, {.resultsLogPath = (dir / "tennis.dat").string()});
+  LastFrame last(program.platform.frameBuffer());
+  program.platform.setObserver(&last);
+  backend.setWaitHook([&last](const FrameBuffer&, int64_t) { last.take(); });
   run.status = program.run();
-  const FrameBuffer& fb = program.platform.frameBuffer();
-  run.picture.assign(fb.data(), fb.data() + kScreenWidth * kScreenHeight);
+  program.platform.setObserver(nullptr);
+  run.picture = last.picture;
   for (const auto& tone : backend.tones()) run.tones.push_back(tone.freq_hz);
   run.end_ms = backend.nowMs();
   run.log = readFile(dir / "tennis.dat");
@@ -117,8 +133,11 @@ TEST(ShownReplayTest, ShowsWhatTheHeadlessRunDrawsAtEveryPace) {
     const char* script;
     uint64_t seed;
     int speed;
-  } kCases[] = {
-      {"two-player", 1, 1}, {"two-player", 1, 4}, {"wall-game", 2, 16}, {"training", 1, 3}};
+  } kCases[] = {{"tools/replay/scripts/two-player.keys", 1, 1},
+                {"tools/replay/scripts/two-player.keys", 1, 4},
+                {"tools/replay/scripts/wall-game.keys", 2, 16},
+                {"tools/replay/scripts/training.keys", 1, 3},
+                {"tests/tools/golden/ctrl-break-in-game.keys", 4, 2}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.script) + " at speed " + std::to_string(c.speed));
     const std::vector<ScriptEvent> events = example(c.script);
@@ -139,14 +158,15 @@ TEST(ShownReplayTest, ShowsWhatTheHeadlessRunDrawsAtEveryPace) {
     EXPECT_EQ(screen.now_ms - start_ms, (expected.end_ms + c.speed - 1) / c.speed);
     EXPECT_LE(screen.longestWait_ms, 250);
     EXPECT_FALSE(screen.closed);
-    EXPECT_NE(screen.console.find("Thanks for playing!"), std::string::npos);
+    EXPECT_NE(screen.console.find(expected.status == 0 ? "Thanks for playing!" : "^C"),
+              std::string::npos);
   }
 }
 
 // A script that stops in the middle of a game: the run ends as the tool's
 // does, at the quiet limit, without waiting out the rest of a long delay.
 TEST(ShownReplayTest, AScriptThatRunsOutEndsAsTheToolsDoes) {
-  const std::vector<ScriptEvent> all = example("wall-game");
+  const std::vector<ScriptEvent> all = example("tools/replay/scripts/wall-game.keys");
   std::vector<ScriptEvent> events;
   for (const ScriptEvent& event : all) {
     if (event.at_ms < 20'000) events.push_back(event);
@@ -157,7 +177,11 @@ TEST(ShownReplayTest, AScriptThatRunsOutEndsAsTheToolsDoes) {
   for (const ScriptEvent& event : events) schedule(headless, event);
   headless.endRunAfterLastInput(3'000);
   ProgramRun program(headless, {.resultsLogPath = (headlessDir / "tennis.dat").string()});
+  LastFrame last(program.platform.frameBuffer());
+  program.platform.setObserver(&last);
+  headless.setWaitHook([&last](const FrameBuffer&, int64_t) { last.take(); });
   EXPECT_EQ(program.run(), kExitScriptEnded);
+  program.platform.setObserver(nullptr);
 
   FakeScreen screen;
   const int64_t start_ms = screen.now_ms;
@@ -166,9 +190,7 @@ TEST(ShownReplayTest, AScriptThatRunsOutEndsAsTheToolsDoes) {
   replay.endRunAfterLastInput(3'000);
   EXPECT_EQ(runTennis(replay, {.resultsLogPath = (shownDir / "tennis.dat").string()}),
             kExitScriptEnded);
-  const FrameBuffer& fb = program.platform.frameBuffer();
-  EXPECT_TRUE(screen.shown ==
-              std::vector<uint8_t>(fb.data(), fb.data() + kScreenWidth * kScreenHeight));
+  EXPECT_TRUE(screen.shown == last.picture);
   EXPECT_EQ(replay.nowMs(), headless.nowMs());
   EXPECT_EQ(screen.now_ms - start_ms, (headless.nowMs() + 1) / 2);
 }
@@ -177,7 +199,7 @@ TEST(ShownReplayTest, AScriptThatRunsOutEndsAsTheToolsDoes) {
 // that stood still for a while (paused, hidden) goes on from there rather
 // than rushing through what it missed.
 TEST(ShownReplayTest, ChangesPaceAndGoesOnAfterAStandstill) {
-  const std::vector<ScriptEvent> events = example("two-player");
+  const std::vector<ScriptEvent> events = example("tools/replay/scripts/two-player.keys");
   ScratchDir dir("shown");
   FakeScreen screen;
   const int64_t start_ms = screen.now_ms;

@@ -20,6 +20,14 @@ class IgnoredInput final : public InputSink {
 
 }  // namespace
 
+void schedule(HeadlessBackend& backend, const ScriptEvent& event) {
+  if (event.isBreak) {
+    backend.scheduleBreak(event.at_ms);
+  } else {
+    backend.scheduleKey(event.at_ms, event.key);
+  }
+}
+
 ShownReplay::ShownReplay(Backend& real, uint64_t seed, int speed)
     : real_(real), script_(seed), speed_(std::max(speed, 1)), realBase_ms_(real.nowMs()) {}
 
@@ -41,6 +49,7 @@ bool ShownReplay::openScreen(std::string& error) {
 
 void ShownReplay::keepPace(int64_t virtual_ms, const FrameBuffer& fb) {
   IgnoredInput ignored;
+  real_.poll(fb, ignored);  // the picture the replay tool takes here, shown even when late
   for (;;) {
     const int64_t due_ms = realBase_ms_ + (virtual_ms - virtualBase_ms_ + speed_ - 1) / speed_;
     const int64_t now_ms = real_.nowMs();
@@ -55,18 +64,22 @@ void ShownReplay::keepPace(int64_t virtual_ms, const FrameBuffer& fb) {
   }
 }
 
+// The real screen shows what the replay tool's frames show, taken as it
+// takes them: at the waits, not at the polls between (a Ctrl+Break's run
+// draws once more before it ends, which no frame shows).
 void ShownReplay::poll(const FrameBuffer& fb, InputSink& sink) {
-  IgnoredInput ignored;
-  real_.poll(fb, ignored);
   script_.poll(fb, sink);
 }
 
 // A wait for a key lasts until the script's next one, as the replay's clock
-// jumps there.
+// jumps there; a key already due is read at once, with no picture taken.
 void ShownReplay::keepPaceToNextInput(const FrameBuffer& fb) {
-  IgnoredInput ignored;
-  real_.poll(fb, ignored);
-  if (script_.nextInputAt() > script_.nowMs()) keepPace(script_.nextInputAt(), fb);
+  const int64_t next_ms = script_.nextInputAt();
+  if (next_ms < 0) {
+    keepPace(script_.nowMs(), fb);  // the script has ended: the run's last picture
+  } else if (next_ms > script_.nowMs()) {
+    keepPace(next_ms, fb);
+  }
 }
 
 void ShownReplay::idle(const FrameBuffer& fb, InputSink& sink) {

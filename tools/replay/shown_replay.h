@@ -6,8 +6,12 @@
 
 #include "platform/base/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "tools/replay/script.h"
 
 namespace quorvalent::replay {
+
+// Makes the event's key (or Ctrl+Break) available to the program at its time.
+void schedule(HeadlessBackend& backend, const ScriptEvent& event);
 
 // A replay shown as it went: the game runs on the headless backend's
 // virtual clock with the script's keys, exactly as quorvalent-replay runs

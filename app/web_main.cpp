@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/page_texts.h"
 #include "platform/base/paced_backend.h"
 #include "platform/base/printable.h"
 #include "platform/web/web_backend.h"
 #include "program/command_line.h"
-#include "program/key_help.h"
 #include "program/program_run.h"
 #include "tools/replay/script.h"
 #include "tools/replay/script_link.h"
@@ -103,8 +103,7 @@ int playReplay(WebBackend& backend, int speed) {
 
 // For the page's help: the keyboard's table, as the pads' is given.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qt_web_key_table() {
-  static const std::string text = quorvalent::keyHelpText();
-  return text.c_str();
+  return quorvalent::kPageKeyTable;
 }
 
 // The replay's pace, from the page's Speed.
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
   } else {
     const bool mistake = line.action == CommandLine::Action::kMistake;
     if (mistake) backend.writeError(line.mistake + '\n');
-    if (line.action == CommandLine::Action::kHelp) backend.writeConsole(usageText());
+    if (line.action == CommandLine::Action::kHelp) backend.writeConsole(kPageUsage);
     if (line.action == CommandLine::Action::kVersion) backend.writeConsole(versionText());
     status = mistake ? kExitUsage : 0;
   }

@@ -1,6 +1,7 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,15 @@ constexpr int64_t kReplayQuiet_ms = 3'600'000;
 constexpr int kExitBadReplay = 2;
 
 replay::ShownReplay* g_replay = nullptr;
+std::string g_link;  // the replay's own link, base64url, if it has one
+
+// The script as a link carries it, with the seed it is played with, in
+// base64url; empty when it is too long for one.
+std::string linkOf(std::string_view text, uint64_t seed) {
+  const std::string script = replay::linkScript(text, seed);
+  return script.size() <= replay::kMaxLinkScriptBytes ? replay::encodeBase64Url(script)
+                                                      : std::string();
+}
 
 // The script's text, or an empty one with the reason told.
 bool replayText(WebBackend& backend, std::string& text) {
@@ -86,8 +96,10 @@ int playReplay(WebBackend& backend, int speed) {
     return kExitBadReplay;
   }
   // As the replay tool, a script that names no seed gets one from the clock.
-  const auto seed = replay::scriptSeed(text);
-  replay::ShownReplay shown(backend, seed ? *seed : backend.clockSeed(), speed);
+  const auto named = replay::scriptSeed(text);
+  const uint64_t seed = named ? *named : backend.clockSeed();
+  g_link = linkOf(text, seed);
+  replay::ShownReplay shown(backend, seed, speed);
   replay::parseScript(text,
                       [&shown](const replay::ScriptEvent& e) { schedule(shown.script(), e); });
   text = {};
@@ -104,6 +116,12 @@ int playReplay(WebBackend& backend, int speed) {
 // For the page's help: the keyboard's table, as the pads' is given.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qt_web_key_table() {
   return quorvalent::kPageKeyTable;
+}
+
+// The replay's link (base64url), for the page's "Link"; empty when the
+// script is too long for one.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qt_web_replay_link() {
+  return g_link.c_str();
 }
 
 // The replay's pace, from the page's Speed.

@@ -72,6 +72,25 @@ var QuorvalentReplay = (() => {
     }, () => problem(file.name + ' cannot be read.'));
   }
 
+  // The replay's own link: in the address bar, and on the clipboard where
+  // the browser allows it.
+  function showLink() {
+    const link = typeof Module._qt_web_replay_link === 'function'
+        ? UTF8ToString(Module._qt_web_replay_link()) : '';
+    const note = $('replay-note');
+    note.hidden = false;
+    if (link === '') {
+      note.textContent = 'This replay is too long for a link: send its file.';
+      return;
+    }
+    const url = new URL(location.href);
+    url.hash = 'replay=' + link;
+    history.replaceState(null, '', url);
+    note.textContent = 'The address is now this replay\'s link (' + url.href.length +
+                       ' characters).';
+    if (navigator.clipboard) navigator.clipboard.writeText(url.href).catch(() => {});
+  }
+
   function leave() {
     const url = new URL(location.href);
     url.hash = '';
@@ -111,6 +130,10 @@ var QuorvalentReplay = (() => {
     document.body.classList.add('replay');
     $('replay-bar').hidden = false;
     $('button-leave-replay').addEventListener('click', leave);
+    $('button-replay-link').addEventListener('click', (event) => {
+      showLink();
+      event.currentTarget.blur();
+    });
     $('log-title').textContent = 'tennis.dat of the replay';
     $('exit').firstChild.textContent = 'The replay has ended (exit status ';
     $('restart').textContent = 'Watch again';

@@ -64,16 +64,16 @@ TEST(ScriptSeedTest, TheSeedLineAsTheRecorderWritesIt) {
   }
 }
 
-// The examples in a link's form: their events and seed again, and shorter.
-TEST(CompactScriptTest, TheExamplesComeBackFromTheirLinks) {
+// The examples as links carry them: their events and seed again, and shorter.
+TEST(LinkScriptTest, TheExamplesComeBackFromTheirLinks) {
   for (const char* name : {"menu-then-quit", "wall-game", "two-player", "training"}) {
     const std::string text = test_support::readFile(std::string(QT_SOURCE_DIR) +
                                                     "/tools/replay/scripts/" + name + ".keys");
     const ParsedScript script = parseScript(text);
     ASSERT_TRUE(script.ok()) << name;
-    const std::string compact = compactScript(script.events, scriptSeed(text));
-    EXPECT_LT(compact.size(), text.size()) << name;
-    const auto decoded = decodeBase64Url(encodeBase64Url(compact), kMaxLinkScriptBytes);
+    const std::string link = encodeBase64Url(linkScript(text, *scriptSeed(text)));
+    EXPECT_LT(link.size(), encodeBase64Url(text).size()) << name;
+    const auto decoded = decodeBase64Url(link, kMaxLinkScriptBytes);
     ASSERT_TRUE(decoded) << name;
     EXPECT_EQ(scriptSeed(*decoded), scriptSeed(text)) << name;
     const ParsedScript again = parseScript(*decoded);
@@ -87,13 +87,14 @@ TEST(CompactScriptTest, TheExamplesComeBackFromTheirLinks) {
   }
 }
 
-TEST(CompactScriptTest, RelativeTimesWhereTheyAreShorter) {
-  const ParsedScript script =
-      parseScript("5 Space\n100000 Enter\n100500 \"a\"\n100501 Ctrl+Break\n");
-  ASSERT_TRUE(script.ok());
-  EXPECT_EQ(compactScript(script.events, std::nullopt),
-            "5 Space\n100000 Enter\n+500 \"a\"\n+1 Ctrl+Break\n");
-  EXPECT_EQ(compactScript({}, 7), "# seed: 7\n");
+// The seed played with comes first, the script's own seed line going with
+// the other comments; keys, quotes with a # and trailing comments stay.
+TEST(LinkScriptTest, KeepsTheKeysAndTheSeedPlayedWith) {
+  EXPECT_EQ(linkScript("\xEF\xBB\xBF# seed: 3\r\n\r\n  # a comment\r\n1000 Space  # go on\r\n"
+                       "\t\n2000 \"#1\" Enter\n+5 Ctrl+Q",
+                       77),
+            "# seed: 77\n1000 Space  # go on\n2000 \"#1\" Enter\n+5 Ctrl+Q\n");
+  EXPECT_EQ(linkScript("", 1), "# seed: 1\n");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ on the page or opened with its button each play the game as it went, and the
 canvas ends on the replay tool's last frame for the same script, pixel for
 pixel. Keys pressed meanwhile take no part; the replay's log is shown but
 never kept with the player's runs; the Speed changes the pace as it goes;
-a damaged link is refused with a message.
+the page's Link makes a link that plays the same; a damaged link is refused
+with a message.
 
     run_replays.py --site DIR --replay BIN --work DIR
 """
@@ -139,6 +140,16 @@ def check(args):
                  driver.execute_script("return document.body.dataset.exitStatus") is None, 15,
                  "the page started again for the dropped file")
         expect_end(case, driver, "255", picture, "the dropped file's replay")
+
+        # Its link, from the page's Link: the same replay again, from the address alone.
+        driver.find_element(By.ID, "button-replay-link").click()
+        url = driver.execute_script("return location.href")
+        case.check("#replay=" in url, f"the Link gives the address {url!r}")
+        log(f"the page's link of {os.path.basename(FILE_SCRIPT)} is {len(url)} characters long")
+        driver.refresh()
+        wait_for(lambda: driver.execute_script("return document.body.dataset.exitStatus") is None,
+                 15, "the page started again from the link")
+        expect_end(case, driver, "255", picture, "the Link's replay")
 
         # The same file opened with the button's chooser, from a game's page.
         driver.get(site.url + "index.html?speed=4")

@@ -93,32 +93,20 @@ std::optional<uint64_t> scriptSeed(std::string_view text) {
   return std::nullopt;
 }
 
-std::string compactScript(const std::vector<ScriptEvent>& events, std::optional<uint64_t> seed) {
-  std::string out;
-  if (seed) {
-    out += "# seed: ";
-    out += std::to_string(*seed);
+std::string linkScript(std::string_view text, uint64_t seed) {
+  std::string out = "# seed: ";
+  out += std::to_string(seed);
+  out += '\n';
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    out += line;
     out += '\n';
-  }
-  // printScript starts each line with its time: the rest is kept as it is.
-  const std::string printed = printScript(events);
-  int64_t previous_ms = 0;
-  bool first = true;
-  std::string_view rest = printed;
-  while (!rest.empty()) {
-    const std::size_t newline = rest.find('\n');
-    const std::string_view line = rest.substr(0, newline + 1);
-    rest.remove_prefix(line.size());
-    const std::size_t space = line.find(' ');
-    int64_t at_ms = 0;
-    std::from_chars(line.data(), line.data() + space, at_ms);
-    const std::string absolute(line.substr(0, space));
-    std::string relative(1, '+');
-    relative += std::to_string(at_ms - previous_ms);
-    out += !first && relative.size() < absolute.size() ? relative : absolute;
-    out += line.substr(space);
-    previous_ms = at_ms;
-    first = false;
   }
   return out;
 }

@@ -5,9 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "tools/replay/script.h"
 
 namespace quorvalent::replay {
 
@@ -28,9 +25,9 @@ std::optional<std::string> decodeBase64Url(std::string_view text, std::size_t ma
 // writes it), if it has one.
 std::optional<uint64_t> scriptSeed(std::string_view text);
 
-// The script as short as it is written, for a link: the seed's line (if
-// any), then one line per moment, each time after the first one as +N
-// where that is shorter. It parses to the same events.
-std::string compactScript(const std::vector<ScriptEvent>& events, std::optional<uint64_t> seed);
+// The script as a link carries it: the seed's line first, then its own
+// lines but those that are only a comment or blank, without CRs or a
+// byte-order mark. It parses to the same events.
+std::string linkScript(std::string_view text, uint64_t seed);
 
 }  // namespace quorvalent::replay

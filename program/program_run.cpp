@@ -16,6 +16,7 @@ ProgramRun::ProgramRun(Backend& backend, const RunOptions& options)
 }
 
 int ProgramRun::run() {
+#ifndef QT_NO_KEPT_RUNS
   if (!keepRunsIn_.empty()) {
     // Entered before the log is made: tennis.dat, the kept runs and the
     // PrintScreen pictures all go there.
@@ -27,6 +28,7 @@ int ProgramRun::run() {
       return 1;
     }
   }
+#endif
   try {
     program.RunProgram();
   } catch (const ProgramExit& exit) {

@@ -55,8 +55,13 @@ void TennisProgram::RunProgram() {
 
   // Without a log there is nothing to keep the results in: stop before any screen.
   std::string error;
+#ifdef QT_NO_KEPT_RUNS
+  // The page keeps every run's log itself: it only creates this one.
+  const bool created = state.resultsLog->create(resultsLogPath, error);
+#else
   const bool created = keepLastRun ? resultsLog_.createKeepingLastRun(resultsLogPath, error)
                                    : state.resultsLog->create(resultsLogPath, error);
+#endif
   if (!created) {
     reportLogFailure(platform, resultsLogPath, "cannot create", error);
     exitStatus_ = 1;

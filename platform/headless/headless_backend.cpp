@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/base/program_exit.h"
 
@@ -10,19 +11,25 @@ namespace quorvalent {
 void HeadlessBackend::schedule(int64_t at_ms, Input input) {
   lastInput_ms_ = std::max(lastInput_ms_, at_ms);
   // Stable: input scheduled for the same moment keeps its order. Scripts
-  // come in time order, so this is nearly always the end.
-  auto moment = moments_.end();
+  // come in time order, so this is nearly always the end: what goes in is
+  // put there and moved back into place (which the page's build holds in
+  // far less code than the deque's insert).
+  std::size_t moment = moments_.size();
   std::size_t index = inputs_.size();
-  while (moment != moments_.begin() && std::prev(moment)->at_ms > at_ms) {
+  while (moment > 0 && moments_[moment - 1].at_ms > at_ms) {
     --moment;
-    index -= moment->count;
+    index -= moments_[moment].count;
   }
-  if (moment != moments_.begin() && std::prev(moment)->at_ms == at_ms) {
-    ++std::prev(moment)->count;
+  if (moment > 0 && moments_[moment - 1].at_ms == at_ms) {
+    ++moments_[moment - 1].count;
   } else {
-    moments_.insert(moment, {at_ms, 1});
+    moments_.push_back({at_ms, 1});
+    for (std::size_t i = moments_.size() - 1; i > moment; --i) {
+      std::swap(moments_[i], moments_[i - 1]);
+    }
   }
-  inputs_.insert(inputs_.begin() + static_cast<std::ptrdiff_t>(index), input);
+  inputs_.push_back(input);
+  for (std::size_t i = inputs_.size() - 1; i > index; --i) std::swap(inputs_[i], inputs_[i - 1]);
 }
 
 HeadlessBackend::Input HeadlessBackend::popInput() {

@@ -61,6 +61,10 @@ class HeadlessBackend final : public Backend {
   bool screenOpen() const { return screenOpen_; }
   const std::vector<ScreenShown>& screensShown() const { return screens_; }
   bool scriptDone() const { return inputs_.empty(); }
+  // When the next scheduled input is due (-1 when none is left), and when
+  // the last one was, for a backend that shows the run at a pace.
+  int64_t nextInputAt() const { return moments_.empty() ? -1 : moments_.front().at_ms; }
+  int64_t lastInputAt() const { return lastInput_ms_; }
 
   bool openScreen(std::string& error) override;
   void closeScreen() override { screenOpen_ = false; }

@@ -5,7 +5,8 @@ var QuorvalentWeb = (() => {
   'use strict';
   const kWidth = 640;
   const kHeight = 480;
-  const kLogPath = '/tennis.dat';
+  // A replay's log is its own, shown but never kept with the player's runs.
+  const kLogPath = QuorvalentReplay.active ? '/replay-tennis.dat' : '/tennis.dat';
   const kRamp_s = 0.002;  // gain ramps, so that starting and stopping never click
   const kLevel = 0.25;
   const kSleepAfter_ms = 3000;
@@ -239,7 +240,7 @@ var QuorvalentWeb = (() => {
     if (size === logSize) return;
     logSize = size;
     const bytes = logBytes();
-    QuorvalentResults.keep(bytes);
+    if (!QuorvalentReplay.active) QuorvalentResults.keep(bytes);
     const text = new TextDecoder('ibm866').decode(bytes);
     const list = $('log-lines');
     list.replaceChildren();
@@ -262,7 +263,8 @@ var QuorvalentWeb = (() => {
     finished = true;
     setTone(0);
     refreshLog();
-    if (!keepScreen) closeScreen();
+    // A replay's last picture stays, its closing lines below it.
+    if (!keepScreen && !QuorvalentReplay.active) closeScreen();
     $('exit-status').textContent = String(status);
     document.body.dataset.exitStatus = String(status);
     document.body.classList.add('finished');
@@ -341,6 +343,11 @@ var QuorvalentWeb = (() => {
     const speedChoice = $('speed');
     if (speed !== null) speedChoice.value = speed;
     speedChoice.addEventListener('change', () => {
+      if (QuorvalentReplay.active) {
+        QuorvalentReplay.setSpeed(speedChoice.value);
+        speedChoice.blur();
+        return;
+      }
       QuorvalentSettings.set('speed', speedChoice.value);
       const url = new URL(location.href);
       url.searchParams.set('speed', speedChoice.value);

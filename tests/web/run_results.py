@@ -18,9 +18,10 @@ from harness import log, wait_for
 from harness.browser import ActionChains, Browser, By, Keys, PageCase, Site, page_test_main
 
 GAME_CONTROLS = {"button-fullscreen", "button-quit", "button-break", "button-screenshot"}
-# What needs no running game: a new run, the log's download, the sound's,
-# the touch controls' and the gamepads' switches.
-PAGE_CONTROLS = {"restart", "button-log", "button-sound", "button-touch", "button-pads"}
+# What needs no running game: a new run, the log's download, a replay, the
+# sound's, the touch controls' and the gamepads' switches.
+PAGE_CONTROLS = {"restart", "button-log", "button-replay", "button-sound", "button-touch",
+                 "button-pads"}
 
 LISTED_RUNS = """
 return [...document.querySelectorAll('#results-runs > li')].map((li) => ({

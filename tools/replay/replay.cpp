@@ -81,14 +81,6 @@ bool isFrameName(std::string_view name) {
          digits(number + 1, 1) == name.size();
 }
 
-void schedule(HeadlessBackend& backend, const ScriptEvent& event) {
-  if (event.isBreak) {
-    backend.scheduleBreak(event.at_ms);
-  } else {
-    backend.scheduleKey(event.at_ms, event.key);
-  }
-}
-
 ReplayResult runReplay(const std::vector<ScriptEvent>& events, const ReplayOptions& options) {
   return runReplay(
       [&events](HeadlessBackend& backend) {

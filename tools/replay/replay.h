@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "tools/replay/script.h"
+#include "tools/replay/shown_replay.h"
 #include "tools/replay/trace.h"
 
 namespace quorvalent::replay {
@@ -38,9 +39,6 @@ struct ReplayResult {
 // Whether name is one the replay gives its frames: NNNNNN-T.png,
 // NNNNNN-T-wait.png (six digits or more) or at-T.png.
 bool isFrameName(std::string_view name);
-
-// Makes the event's key (or Ctrl+Break) available to the program at its time.
-void schedule(HeadlessBackend& backend, const ScriptEvent& event);
 
 // Runs the whole program on the headless backend with the scripted input and
 // writes outDir/trace.jsonl, console.txt, errors.txt, tennis.dat and, with

@@ -30,16 +30,20 @@ class FakeScreen final : public Backend {
   bool openScreen(std::string&) override { return true; }
   void closeScreen() override { closed = true; }
   int64_t nowMs() override { return now_ms; }
-  void poll(const FrameBuffer& fb, InputSink& sink) override { show(fb, sink); }
-  void idle(const FrameBuffer&, InputSink&) override { ADD_FAILURE() << "idle on the real clock"; }
-  void waitForInput(const FrameBuffer&, InputSink&) override {
-    ADD_FAILURE() << "a wait for a key on the real clock";
+  void present(const FrameBuffer& fb) override {
+    shown.assign(fb.data(), fb.data() + kScreenWidth * kScreenHeight);
   }
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override {
-    show(fb, sink);
+  bool wait(int64_t deadline_ms, InputSink& sink) override {
+    if (deadline_ms == kNoDeadline) {
+      ADD_FAILURE() << "a wait for a key on the real clock";
+      return false;
+    }
+    press(sink);
+    if (deadline_ms == kNoWait) return false;
     longestWait_ms = std::max(longestWait_ms, deadline_ms - now_ms);
     now_ms = std::max(now_ms, deadline_ms);
     if (onWait) onWait();
+    return false;
   }
   void setTone(int freq_hz) override { tones.push_back(freq_hz); }
   uint64_t clockSeed() override { return 99; }
@@ -56,8 +60,7 @@ class FakeScreen final : public Backend {
   std::function<void()> onWait;
 
  private:
-  void show(const FrameBuffer& fb, InputSink& sink) {
-    shown.assign(fb.data(), fb.data() + kScreenWidth * kScreenHeight);
+  void press(InputSink& sink) {
     sink.keyPressed(characterKey('1'));
     sink.breakPressed();
   }

@@ -64,13 +64,6 @@ void ShownReplay::keepPace(int64_t virtual_ms, const FrameBuffer& fb) {
   }
 }
 
-// The real screen shows what the replay tool's frames show, taken as it
-// takes them: at the waits, not at the polls between (a Ctrl+Break's run
-// draws once more before it ends, which no frame shows).
-void ShownReplay::poll(const FrameBuffer& fb, InputSink& sink) {
-  script_.poll(fb, sink);
-}
-
 // A wait for a key lasts until the script's next one, as the replay's clock
 // jumps there; a key already due is read at once, with no picture taken.
 void ShownReplay::keepPaceToNextInput(const FrameBuffer& fb) {
@@ -82,24 +75,21 @@ void ShownReplay::keepPaceToNextInput(const FrameBuffer& fb) {
   }
 }
 
-void ShownReplay::idle(const FrameBuffer& fb, InputSink& sink) {
-  keepPaceToNextInput(fb);
-  script_.idle(fb, sink);
-}
-
-void ShownReplay::waitForInput(const FrameBuffer& fb, InputSink& sink) {
-  keepPaceToNextInput(fb);
-  script_.waitForInput(fb, sink);
-}
-
-void ShownReplay::waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) {
-  int64_t until_ms = deadline_ms;
-  if (script_.nextInputAt() < 0 && quietLimit_ms_ >= 0 &&
-      script_.lastInputAt() <= INT64_MAX - quietLimit_ms_) {
-    until_ms = std::min(until_ms, script_.lastInputAt() + quietLimit_ms_);
+// The real screen shows what the replay tool's frames show, taken as it
+// takes them: at the waits, not at the polls between (a Ctrl+Break's run
+// draws once more before it ends, which no frame shows).
+bool ShownReplay::wait(int64_t deadline_ms, InputSink& sink) {
+  if (shown_ != nullptr && deadline_ms == kNoDeadline) {
+    keepPaceToNextInput(*shown_);
+  } else if (shown_ != nullptr && deadline_ms != kNoWait) {
+    int64_t until_ms = deadline_ms;
+    if (script_.nextInputAt() < 0 && quietLimit_ms_ >= 0 &&
+        script_.lastInputAt() <= INT64_MAX - quietLimit_ms_) {
+      until_ms = std::min(until_ms, script_.lastInputAt() + quietLimit_ms_);
+    }
+    keepPace(until_ms, *shown_);
   }
-  keepPace(until_ms, fb);
-  script_.waitUntil(deadline_ms, fb, sink);
+  return script_.wait(deadline_ms, sink);
 }
 
 void ShownReplay::setTone(int freq_hz) {

@@ -34,10 +34,12 @@ class ShownReplay final : public Backend {
   // The last picture stays on the real screen: the replay's end shows it.
   void closeScreen() override { script_.closeScreen(); }
   int64_t nowMs() override { return script_.nowMs(); }
-  void poll(const FrameBuffer& fb, InputSink& sink) override;
-  void idle(const FrameBuffer& fb, InputSink& sink) override;
-  void waitForInput(const FrameBuffer& fb, InputSink& sink) override;
-  void waitUntil(int64_t deadline_ms, const FrameBuffer& fb, InputSink& sink) override;
+  void present(const FrameBuffer& fb) override {
+    shown_ = &fb;
+    script_.present(fb);
+  }
+  bool wait(int64_t deadline_ms, InputSink& sink) override;
+  void inputEnded(std::string_view waiting_in) override { script_.inputEnded(waiting_in); }
   void setTone(int freq_hz) override;
   uint64_t clockSeed() override { return script_.clockSeed(); }
   void writeConsole(std::string_view utf8) override { real_.writeConsole(utf8); }
@@ -56,6 +58,7 @@ class ShownReplay final : public Backend {
   // Where the two clocks stood when the pace last changed.
   int64_t virtualBase_ms_ = 0;
   int64_t realBase_ms_ = 0;
+  const FrameBuffer* shown_ = nullptr;  // the picture the game's wait began with
 };
 
 }  // namespace quorvalent::replay

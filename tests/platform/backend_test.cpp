@@ -15,8 +15,6 @@
 namespace quorvalent {
 namespace {
 
-constexpr int64_t kNoWait = Backend::kNoWait;
-constexpr int64_t kNoDeadline = Backend::kNoDeadline;
 
 // What one wait brings.
 enum class Brings { kNothing, kEvent, kKey, kPause, kUnpause, kStop, kLoss };

@@ -15,7 +15,6 @@
 namespace quorvalent {
 namespace {
 
-
 // What one wait brings.
 enum class Brings { kNothing, kEvent, kKey, kPause, kUnpause, kStop, kLoss };
 

@@ -48,6 +48,7 @@ SdlSpeaker::~SdlSpeaker() {
 
 void SDLCALL SdlSpeaker::render(void* userdata, Uint8* stream, int len) {
   auto* self = static_cast<SdlSpeaker*>(userdata);
+  self->lastRender_ = std::chrono::steady_clock::now();
   self->wave_->render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
 }
 
@@ -80,6 +81,7 @@ bool SdlSpeaker::openDevice() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) return false;
   bufferFrames_ = have.samples;
+  lastRender_ = std::chrono::steady_clock::now();
   if (!wave_ || wave_->sampleRate() != have.freq) {
     wave_ = std::make_unique<SquareWave>(have.freq, kToneAmplitude);
   }
@@ -142,9 +144,21 @@ int SdlSpeaker::silenceStillDue() const {
 int SdlSpeaker::msUntilQuietClose() const {
   if (!closePending_) return -1;
   const int frames = silenceStillDue();
-  // Rounded up, so that the wait does not wake just before the moment.
-  const int rate_hz = wave_->sampleRate();
-  return static_cast<int>((int64_t{frames} * 1000 + rate_hz - 1) / rate_hz);
+  if (frames == 0) return 0;
+  // Due with the buffer that renders its last sample, counted from the last
+  // one rendered, and a millisecond for the audio thread's own lateness: a
+  // wait for the samples alone would wake again and again before it.
+  const int buffers = (frames + bufferFrames_ - 1) / bufferFrames_;
+  SDL_LockAudioDevice(device_);
+  const auto last = lastRender_;
+  SDL_UnlockAudioDevice(device_);
+  const auto due = last +
+                   std::chrono::microseconds(int64_t{buffers} * bufferFrames_ * 1'000'000 /
+                                             wave_->sampleRate()) +
+                   std::chrono::milliseconds(1);
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<int64_t>(left.count(), 1, 60'000));
 }
 
 void SdlSpeaker::closeIfQuiet() {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <memory>
 
 #include "platform/sdl/square_wave.h"
@@ -59,6 +60,9 @@ class SdlSpeaker {
   int tone_hz_ = 0;
   bool closePending_ = false;
   int bufferFrames_ = 0;  // the device's, as it opened
+  // When the audio thread last rendered a buffer (or the device opened): it
+  // renders whole buffers, so the silence due comes with the next ones.
+  std::chrono::steady_clock::time_point lastRender_;
 };
 
 }  // namespace quorvalent

@@ -28,6 +28,7 @@ import time
 import harness
 from harness import wait_for
 from harness.images import GREEN
+from harness.sound import AudioFile
 from harness.x11 import Game, RootWatch, XServer, enter_names
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -48,18 +49,20 @@ def status_kb(pid, key):
 
 
 def thread_counts(pid):
-    """{tid: (context switches, run time in ns)} of the threads alive now."""
+    """{tid: (context switches, run time in ns, name)} of the threads alive now."""
     counts = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             switches = 0
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         switches += int(line.split()[1])
             with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
                 ns = int(f.read().split()[0])
-            counts[tid] = (switches, ns)
+            counts[tid] = (switches, ns, name)
         except (OSError, ValueError, IndexError):
             pass
     return counts
@@ -104,13 +107,25 @@ class Sampler:
     def result(self, pid):
         """(CPU % of a core by ticks, by the threads' run time, wake-ups per second)."""
         switches = ns = 0
-        for tid, (count, run_ns) in self.last[pid].items():
-            base = self.initial[pid].get(tid, (0, 0))
+        for tid, (count, run_ns, _) in self.last[pid].items():
+            base = self.initial[pid].get(tid, (0, 0, ""))
             switches += count - base[0]
             ns += run_ns - base[1]
         ticks = self.end_ticks[pid] - self.start_ticks[pid]
         return (100.0 * ticks / CLK_TCK / self.wall, 100.0 * ns / 1e9 / self.wall,
                 switches / self.wall)
+
+    def by_thread(self, pid):
+        """{thread name: (wake-ups per second, threads of that name seen)};
+        the process's first thread is "main"."""
+        names = {}
+        for tid, (count, _, name) in self.last[pid].items():
+            base = self.initial[pid].get(tid, (0, 0, ""))
+            if tid == str(pid):
+                name = "main"
+            rate, seen = names.get(name, (0.0, 0))
+            names[name] = (rate + (count - base[0]) / self.wall, seen + 1)
+        return names
 
 
 def measure(pids, seconds, during=None):
@@ -122,6 +137,7 @@ def measure(pids, seconds, during=None):
             if during:
                 during()
             time.sleep(min(1.0, max(0.0, end - time.monotonic())))
+    measure.threads = {pid: sampler.by_thread(pid) for pid in pids}
     return {pid: sampler.result(pid) for pid in pids}
 
 
@@ -172,8 +188,20 @@ def bench(args):
                 game.key("1")
                 wait_for(lambda: game.screenshot().pixel(200, 100) == GREEN, 20, "the wall game")
                 game.key("Return")  # serve
-                wall = measure([pid, frame_floor.pid], args.seconds,
-                               during=lambda: game.xdotool("key", "Return"))
+                # No key during it: the game's own wake-ups, the frames' and
+                # the tones' (a key costs the game two, its press and release).
+                audio_path = case.path("audio.raw")
+                # Tones before it (the menu's) are in the file already.
+                before_s = (os.path.getsize(audio_path) / 4 / 48000
+                            if os.path.exists(audio_path) else 0.0)
+                sound = AudioFile(audio_path)
+                try:
+                    wall = measure([pid, frame_floor.pid], args.seconds)
+                    sound.update()
+                finally:
+                    sound.stop_watching()
+                tones = [t for t in sound.finder.finish() if t.start_s >= before_s]
+                wall_threads = measure.threads[pid]
                 game.key("Escape")
                 game.wait_menu()
                 hwm = status_kb(pid, "VmHWM")
@@ -205,6 +233,11 @@ def bench(args):
     print(f"CPU by ticks: menu {g[0]:.2f} % (floor {f[0]:.2f} %), wall game {gw[0]:.2f} % "
           f"(floor {fw[0]:.2f} %); top-level windows created {len(watch.created)} "
           f"(the game's and two floors'); exit status {status}")
+    print(f"wall game: {len(tones)} tones sounded, "
+          + ", ".join(f"{t.freq_hz:.0f} Hz for {t.duration_s * 1000:.0f} ms" for t in tones))
+    print("wall game, the game's wake-ups per second by thread: " + ", ".join(
+        f"{name} {rate:.2f}" + (f" ({seen} threads)" if seen > 1 else "")
+        for name, (rate, seen) in sorted(wall_threads.items(), key=lambda item: -item[1][0])))
     err = game.stderr().strip()
     if err:
         print("stderr: " + err)

@@ -7,14 +7,16 @@ during a wall game, and its peak RSS, each with its ratio to the floor.
     PYTHONPATH=tests bench/process_bench.py --tennis BIN --floor FLOOR [--scale 1|2] [--seconds 10]
 
 FLOOR is bench/floor.cpp built (build/release/bench/floor_program): a 640x480
-SDL2 window on the game's path (the window surface, X11 shared memory) that
+SDL2 window (1280x960 at --scale 2) on the game's path (the window surface, X11 shared memory) that
 redraws one small rectangle at each wake-up. It runs twice: waiting only for
 events (beside the menu, which does the same) and with a 500 ms time limit
 (beside the wall game, a frame each 500 ms). The game runs under its own
 Xvfb (1024x768 for a 1x window, 1920x1080 for 2x) with SDL's disk audio
-driver standing in for a sound card. Wake-ups are the context switches of
-every thread (voluntary and involuntary), threads that come and go (SDL's
-audio thread for each tone) included. Needs what scripts/install-deps e2e
+driver standing in for a sound card; the wall game is served once and then
+plays on its own, with the tones it sounds (printed), and no key pressed.
+Wake-ups are the context switches of every thread (voluntary and
+involuntary), threads that come and go (SDL's audio thread for each tone)
+included, also printed by thread. Needs what scripts/install-deps e2e
 installs.
 """
 
@@ -27,7 +29,7 @@ import time
 
 import harness
 from harness import wait_for
-from harness.images import GREEN
+from harness.images import GREEN, Image
 from harness.sound import AudioFile
 from harness.x11 import Game, RootWatch, XServer, enter_names
 
@@ -141,12 +143,29 @@ def measure(pids, seconds, during=None):
     return {pid: sampler.result(pid) for pid in pids}
 
 
+class GameAt1x(Game):
+    """The game, its picture read at 640x480 whatever its scale: the checks
+    of the menu and the court look at the picture's own pixels."""
+
+    def screenshot(self):
+        shot = super().screenshot()
+        s = shot.width // 640
+        if s <= 1:
+            return shot
+        rows = []
+        for y in range(0, 480 * s, s):
+            row = shot.rgb[y * shot.width * 3:(y + 1) * shot.width * 3]
+            rows.append(b"".join(row[x * 3:x * 3 + 3] for x in range(0, 640 * s, s)))
+        return Image(640, 480, b"".join(rows))
+
+
 def start_floor(args, x, watch, wait_ms, left, top):
     env = {k: v for k, v in os.environ.items() if not k.startswith("SDL_")}
     env["DISPLAY"] = x.display
     seen = len(watch.mapped)
     started = time.monotonic()
-    proc = subprocess.Popen([os.path.abspath(args.floor), str(wait_ms), str(left), str(top)], env=env,
+    proc = subprocess.Popen([os.path.abspath(args.floor), str(wait_ms), str(left), str(top),
+                             str(args.scale)], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for(lambda: len(watch.mapped) > seen, 20, f"the floor's ({wait_ms} ms) window")
     return proc, (watch.mapped[seen] - started) * 1000
@@ -172,7 +191,7 @@ def bench(args):
             frame_floor, floor_start_ms = start_floor(args, x, watch, 500, width - 8, height - 8)
             floors.append(frame_floor)
             seen = len(watch.mapped)
-            game = Game(os.path.abspath(args.tennis), rundir, xserver=x,
+            game = GameAt1x(os.path.abspath(args.tennis), rundir, xserver=x,
                         audio_file=case.path("audio.raw"))
             try:
                 game.wait_window()

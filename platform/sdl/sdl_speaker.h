@@ -25,8 +25,11 @@ class SdlSpeaker {
   ~SdlSpeaker();
 
   // Opens the device the first time; false, that time only, when there is
-  // none (then every tone is silent).
-  bool open();
+  // none (then every tone is silent). With wake_event (an SDL event type),
+  // the audio thread pushes one such event once the silence before the
+  // quiet close has been rendered, so that the wait it ends closes the device
+  // at once instead of guessing when the thread renders.
+  bool open(Uint32 wake_event = 0);
   // A device is there to play on, open or closed while quiet.
   bool available() const { return available_; }
   bool deviceOpen() const { return device_ != 0; }
@@ -34,6 +37,7 @@ class SdlSpeaker {
   // and does not open again: from then on every tone is silent.
   bool setTone(int freq_hz);
   // Milliseconds until closeIfQuiet() has something to do; -1: nothing.
+  // With a wake event, a late limit only: the event comes first.
   int msUntilQuietClose() const;
   // Closes the device once kSilentBuffersBeforeClose of silence are rendered.
   void closeIfQuiet();
@@ -50,6 +54,8 @@ class SdlSpeaker {
   // Samples of silence still to be rendered before the device may close.
   int silenceStillDue() const;
   bool openDevice();
+  // closePending_ with the audio thread told, under the device's lock.
+  void setClosePending(bool pending);
   // After setTone(0): until the ramp-down has been rendered, within bounds.
   void waitForSilence();
 
@@ -63,6 +69,11 @@ class SdlSpeaker {
   // When the audio thread last rendered a buffer (or the device opened): it
   // renders whole buffers, so the silence due comes with the next ones.
   std::chrono::steady_clock::time_point lastRender_;
+  Uint32 wakeEvent_ = 0;
+  // The audio thread's copy of closePending_, and whether it has pushed the
+  // wake event for it (both under the device's lock).
+  bool watchingForQuiet_ = false;
+  bool quietPosted_ = false;
 };
 
 }  // namespace quorvalent

@@ -5,6 +5,7 @@ window, CPU and wake-ups of the whole process while it waits in the menu and
 during a wall game, and its peak RSS, each with its ratio to the floor.
 
     PYTHONPATH=tests bench/process_bench.py --tennis BIN --floor FLOOR [--scale 1|2] [--seconds 10]
+        [--audio disk|pulse]
 
 FLOOR is bench/floor.cpp built (build/release/bench/floor_program): a 640x480
 SDL2 window (1280x960 at --scale 2) on the game's path (the window surface, X11 shared memory) that
@@ -12,7 +13,9 @@ redraws one small rectangle at each wake-up. It runs twice: waiting only for
 events (beside the menu, which does the same) and with a 500 ms time limit
 (beside the wall game, a frame each 500 ms). The game runs under its own
 Xvfb (1024x768 for a 1x window, 1920x1080 for 2x) with SDL's disk audio
-driver standing in for a sound card; the wall game is served once and then
+driver standing in for a sound card (or, with --audio pulse, SDL's PulseAudio
+driver on a PulseAudio server of its own with a null sink, as on a desktop:
+scripts/install-deps sound); the wall game is served once and then
 plays on its own, with the tones it sounds (printed), and no key pressed.
 Wake-ups are the context switches of every thread (voluntary and
 involuntary), threads that come and go (SDL's audio thread for each tone)
@@ -24,6 +27,7 @@ import argparse
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -175,7 +179,46 @@ def ratio(a, b):
     return f"{a / b:.1f}" if b > 0 else ("1.0" if a == 0 else "-")
 
 
+class PulseServer:
+    """A PulseAudio server of the run's own, playing into a null sink."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.socket = os.path.join(folder, "native")
+
+    def __enter__(self):
+        os.makedirs(self.folder, exist_ok=True)
+        env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder)
+        self.log = open(os.path.join(self.folder, "server.log"), "wb")
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "-L", "module-null-sink",
+             "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: subprocess.run(["pactl", "info"], env=dict(env, **self.env()),
+                                        capture_output=True).returncode == 0,
+                 20, "the PulseAudio server")
+        return self
+
+    def env(self):
+        return {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": f"unix:{self.socket}"}
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
+        self.log.close()
+
+
 def bench(args):
+    if args.audio == "pulse":
+        # Outside the scratch directory, which the run empties first.
+        with tempfile.TemporaryDirectory(prefix="process-bench-pulse-") as folder:
+            with PulseServer(folder) as pulse:
+                return bench_with(args, pulse.env())
+    return bench_with(args, None)
+
+
+def bench_with(args, audio_env):
     width, height = (1024, 768) if args.scale == 1 else (1920, 1080)
     case = harness.Case(args.work)
     rundir = case.path("run")
@@ -192,7 +235,8 @@ def bench(args):
             floors.append(frame_floor)
             seen = len(watch.mapped)
             game = GameAt1x(os.path.abspath(args.tennis), rundir, xserver=x,
-                        audio_file=case.path("audio.raw"))
+                            audio_file=None if audio_env else case.path("audio.raw"),
+                            extra_env=audio_env)
             try:
                 game.wait_window()
                 wait_for(lambda: len(watch.mapped) > seen, 20, "the window's MapNotify")
@@ -252,14 +296,21 @@ def bench(args):
     print(f"CPU by ticks: menu {g[0]:.2f} % (floor {f[0]:.2f} %), wall game {gw[0]:.2f} % "
           f"(floor {fw[0]:.2f} %); top-level windows created {len(watch.created)} "
           f"(the game's and two floors'); exit status {status}")
-    print(f"wall game: {len(tones)} tones sounded, "
-          + ", ".join(f"{t.freq_hz:.0f} Hz for {t.duration_s * 1000:.0f} ms" for t in tones))
+    if audio_env:
+        print(f"wall game: {threads_seen(wall_threads, 'SDLAudio')} openings of the sound device")
+    else:
+        print(f"wall game: {len(tones)} tones sounded, "
+              + ", ".join(f"{t.freq_hz:.0f} Hz for {t.duration_s * 1000:.0f} ms" for t in tones))
     print("wall game, the game's wake-ups per second by thread: " + ", ".join(
         f"{name} {rate:.2f}" + (f" ({seen} threads)" if seen > 1 else "")
         for name, (rate, seen) in sorted(wall_threads.items(), key=lambda item: -item[1][0])))
     err = game.stderr().strip()
     if err:
         print("stderr: " + err)
+
+
+def threads_seen(threads, prefix):
+    return sum(seen for name, (_, seen) in threads.items() if name.startswith(prefix))
 
 
 def sound_device_open(pid):
@@ -281,6 +332,9 @@ def main():
     parser.add_argument("--floor", required=True)
     parser.add_argument("--scale", type=int, default=1, choices=(1, 2))
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--audio", default="disk", choices=("disk", "pulse"),
+                        help="SDL's disk driver into a file (the tones are found in it), or "
+                             "its PulseAudio driver on a server of the run's own")
     parser.add_argument("--work", default=os.path.join("build", "process-bench"),
                         help="scratch directory (emptied first)")
     args = parser.parse_args()

@@ -15,7 +15,6 @@ namespace quorvalent {
 namespace {
 
 constexpr int kAudioRate_hz = 48000;
-constexpr int kAudioBufferFrames = 256;  // 5.3 ms, so a tone starts well within 15 ms
 constexpr float kToneAmplitude = 0.25f;
 
 #if defined(SDL_AUDIO_DRIVER_ALSA)
@@ -92,7 +91,7 @@ bool SdlSpeaker::openDevice() {
   want.freq = kAudioRate_hz;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = kAudioBufferFrames;
+  want.samples = kBufferFrames;
   want.callback = render;
   want.userdata = this;
   SDL_AudioSpec have{};

@@ -14,6 +14,12 @@ namespace quorvalent {
 // sounding samples have been played, and opened again by the next tone.
 class SdlSpeaker {
  public:
+  // Frames of the audio buffer asked for (48 kHz: 10.7 ms). The audio thread
+  // wakes once a buffer while the device is open, and a tone stops at the
+  // first buffer rendered after toneOff: 256 frames woke it twice as often
+  // for a stop at most 5.3 ms sooner; 1024 would make the 25 ms beep at
+  // speed 4 up to 43 ms long.
+  static constexpr int kBufferFrames = 512;
   // Buffers of silence rendered after a tone's ramp before the device closes:
   // by then what sounded has left SDL's buffers and the device's, so closing
   // cuts off nothing and cannot click.

@@ -582,7 +582,8 @@ Sounding soundingPart(const fs::path& audio_file) {
 // Silence enough to tell that a tone has stopped: less than the speaker
 // renders before it closes its device, which ends the file.
 constexpr std::size_t kSilenceAfterATone = 48000 * 10 / 1000;
-static_assert(kSilenceAfterATone < SdlSpeaker::kSilentBuffersBeforeClose * 256);
+static_assert(kSilenceAfterATone <
+              SdlSpeaker::kSilentBuffersBeforeClose * SdlSpeaker::kBufferFrames);
 
 // Lets the game wait in short delays until the audio file shows cond (the
 // audio thread may lag behind the clock on a loaded machine).
@@ -620,7 +621,7 @@ TEST_F(SdlBackendTest, A5000HzToneReachesTheAudioDevice) {
   // The tone stops within a few buffers of toneOff, however late the audio
   // thread ran; the file itself may hold back one stdio buffer (8 KB).
   constexpr std::size_t kFileBuffer = 8192 / sizeof(float);
-  constexpr std::size_t kDeviceBuffers = 4 * 256;
+  constexpr std::size_t kDeviceBuffers = 4 * SdlSpeaker::kBufferFrames;
   EXPECT_LT(end, writtenAtOff + kFileBuffer + kDeviceBuffers) << "samples";
   EXPECT_GE(tone.size(), kRate_hz * 300u / 1000) << "samples";
   EXPECT_NEAR(estimateFrequency_hz(tone, kRate_hz), 5000, 25);
@@ -669,7 +670,8 @@ TEST_F(SdlBackendTest, AQuietSpeakerClosesItsDeviceWithinAWaitAndASignalStillEnd
   // writes about in real time; a loaded machine only makes the file shorter).
   const Sounding sounding = soundingPart(audioFile_);
   ASSERT_FALSE(sounding.tone.empty());
-  EXPECT_GE(sounding.silenceAfter, SdlSpeaker::kSilentBuffersBeforeClose * 256u)
+  EXPECT_GE(sounding.silenceAfter,
+            std::size_t{SdlSpeaker::kSilentBuffersBeforeClose * SdlSpeaker::kBufferFrames})
       << "samples of silence";
   EXPECT_LT(sounding.silenceAfter, 48000u * 500 / 1000) << "samples of silence";
 }

@@ -8,8 +8,8 @@ during a wall game, and its peak RSS, each with its ratio to the floor.
         [--audio disk|pulse]
 
 FLOOR is bench/floor.cpp built (build/release/bench/floor_program): a 640x480
-SDL2 window (1280x960 at --scale 2) on the game's path (the window surface, X11 shared memory) that
-redraws one small rectangle at each wake-up. It runs twice: waiting only for
+SDL2 window (1280x960 at --scale 2) on the game's path (the window surface,
+X11 shared memory) that redraws one small rectangle at each wake-up. It runs twice: waiting only for
 events (beside the menu, which does the same) and with a 500 ms time limit
 (beside the wall game, a frame each 500 ms). The game runs under its own
 Xvfb (1024x768 for a 1x window, 1920x1080 for 2x) with SDL's disk audio
@@ -136,15 +136,14 @@ class Sampler:
 
 def measure(pids, seconds, during=None):
     """The processes over the next `seconds` (the measurement's length, not a
-    wait); during() runs each second."""
+    wait), each as Sampler.result and .by_thread; during() runs each second."""
     with Sampler(pids) as sampler:
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             if during:
                 during()
             time.sleep(min(1.0, max(0.0, end - time.monotonic())))
-    measure.threads = {pid: sampler.by_thread(pid) for pid in pids}
-    return {pid: sampler.result(pid) for pid in pids}
+    return {pid: sampler.result(pid) + (sampler.by_thread(pid),) for pid in pids}
 
 
 class GameAt1x(Game):
@@ -264,7 +263,7 @@ def bench_with(args, audio_env):
                 finally:
                     sound.stop_watching()
                 tones = [t for t in sound.finder.finish() if t.start_s >= before_s]
-                wall_threads = measure.threads[pid]
+                wall_threads = wall[pid][3]
                 game.key("Escape")
                 game.wait_menu()
                 hwm = status_kb(pid, "VmHWM")

@@ -676,6 +676,33 @@ TEST_F(SdlBackendTest, AQuietSpeakerClosesItsDeviceWithinAWaitAndASignalStillEnd
   EXPECT_LT(sounding.silenceAfter, 48000u * 500 / 1000) << "samples of silence";
 }
 
+// The audio thread says when the silence after a tone has been rendered, so
+// a wait does not poll for it: until then the quiet close is only a late
+// limit of the wait; once told, it is due at once.
+TEST_F(SdlBackendTest, TheAudioThreadSaysWhenTheQuietSpeakerMayClose) {
+  setenv("SDL_DISKAUDIOFILE", (scratch_ / "second.raw").c_str(), 1);
+  const Uint32 wake = SDL_RegisterEvents(1);
+  SdlSpeaker speaker;
+  ASSERT_TRUE(speaker.open(wake));
+  ASSERT_TRUE(speaker.setTone(1000));
+  ASSERT_TRUE(speaker.setTone(0));
+  ASSERT_TRUE(speaker.deviceOpen());
+  EXPECT_GE(speaker.msUntilQuietClose(), 250) << "a wait would wake before the audio thread says";
+  bool told = false;
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (!told && Clock::now() < give_up) {
+    SDL_PumpEvents();
+    SDL_Event event;
+    told = SDL_PeepEvents(&event, 1, SDL_GETEVENT, wake, wake) == 1;
+    if (!told) SDL_Delay(2);
+  }
+  ASSERT_TRUE(told) << "no event from the audio thread";
+  EXPECT_EQ(speaker.msUntilQuietClose(), 0);
+  speaker.closeIfQuiet();
+  EXPECT_FALSE(speaker.deviceOpen());
+  EXPECT_TRUE(speaker.available());
+}
+
 // Every tone opens the device again and every silence closes it: many times
 // over, each tone still reaches the device, with no line of failure.
 TEST_F(SdlBackendTest, SixHundredTonesReopenTheDeviceEachTime) {

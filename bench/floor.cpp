@@ -3,9 +3,10 @@
 // game takes (the window surface, X11 shared memory), waits for events with
 // a time limit and redraws one small rectangle at each wake-up.
 //
-//     floor_program [WAIT_MS [X Y]]   WAIT_MS: 500 (the game's frame) unless
-//     given, -1 to wait for events only (as the game's menu does); X Y: where
-//     the window goes (the benchmark puts it beside the game's, off its pixels)
+//     floor_program [WAIT_MS [X Y [SCALE]]]   WAIT_MS: 500 (the game's frame)
+//     unless given, -1 to wait for events only (as the game's menu does); X Y:
+//     where the window goes (the benchmark puts it beside the game's, off its
+//     pixels); SCALE: 2 for a 1280x960 window, as the game's at 2x
 #define SDL_MAIN_HANDLED  // a plain main, on every system
 #include <SDL.h>
 
@@ -15,9 +16,10 @@ int main(int argc, char** argv) {
   const int wait_ms = argc > 1 ? std::atoi(argv[1]) : 500;
   const int x = argc > 3 ? std::atoi(argv[2]) : SDL_WINDOWPOS_UNDEFINED;
   const int y = argc > 3 ? std::atoi(argv[3]) : SDL_WINDOWPOS_UNDEFINED;
+  const int scale = argc > 4 && std::atoi(argv[4]) > 1 ? std::atoi(argv[4]) : 1;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // X11 shared memory, no GL
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window = SDL_CreateWindow("floor", x, y, 640, 480, 0);
+  SDL_Window* window = SDL_CreateWindow("floor", x, y, 640 * scale, 480 * scale, 0);
   SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
   if (surface == nullptr) return 1;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));

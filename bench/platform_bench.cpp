@@ -1,6 +1,6 @@
 // What the SDL backend costs: converting and presenting one frame, how late
-// delayMs(500) returns, and the CPU the program uses while it waits. Runs in
-// a real window when there is a display, else under SDL's offscreen driver.
+// the game's delays return and how often they wake, and the CPU the program uses while it waits.
+// Runs in a real window when there is a display, else under SDL's offscreen driver.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -81,18 +81,47 @@ void BM_PollUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PollUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// This thread's context switches so far, voluntary and involuntary: each
+// is a wake-up (or a preemption) of the thread that waits.
+long threadSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// How late delayMs(ms) returns (never early: min_late_ms >= 0), and how
+// often its thread woke meanwhile: a delay with a sleeping or busy tail
+// after its wait would wake more than about once and use CPU.
 void BM_DelayLateness(benchmark::State& state) {
+  const int ms = static_cast<int>(state.range(0));
+  // The sound device, opened at the start, closes once quiet: not in a delay measured.
+  for (int i = 0; i < 100 && g_backend->audioDeviceOpen(); ++i) g_platform->delayMs(20);
   std::vector<double> late_ms;
+  long switches = 0;
+  const double cpu_before = cpuSeconds();
   for (auto _ : state) {
+    const long switches_before = threadSwitches();
     const Clock::time_point start = Clock::now();
-    g_platform->delayMs(500);
-    late_ms.push_back(millisecondsSince(start) - 500);
+    g_platform->delayMs(ms);
+    late_ms.push_back(millisecondsSince(start) - ms);
+    switches += threadSwitches() - switches_before;
   }
+  const double delays = double(late_ms.size());
   state.counters["median_late_ms"] = percentile(late_ms, 0.5);
   state.counters["min_late_ms"] = percentile(late_ms, 0);
   state.counters["max_late_ms"] = percentile(late_ms, 1);
+  state.counters["wakeups_per_delay"] = double(switches) / delays;
+  state.counters["cpu_ms_per_delay"] = (cpuSeconds() - cpu_before) * 1000 / delays;
 }
-BENCHMARK(BM_DelayLateness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// The game's delays at speeds 1 and 4: the beeps, the frames and the point tone.
+BENCHMARK(BM_DelayLateness)
+    ->Arg(25)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // The share of one core the whole process (audio thread included) uses
 // while it waits.

@@ -261,7 +261,8 @@ bool SdlBackendImpl::openScreen(std::string& error) {
   keyboard_.reset();
   pads_.open();  // without SDL's game controllers the keyboard plays alone
   signals_.postTo(signalEvent_);
-  if (!speaker_.open()) reportError("no sound device was found; the game plays silently");
+  if (!speaker_.open(signalEvent_))
+    reportError("no sound device was found; the game plays silently");
   return true;
 }
 

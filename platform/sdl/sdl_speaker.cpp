@@ -15,7 +15,6 @@ namespace quorvalent {
 namespace {
 
 constexpr int kAudioRate_hz = 48000;
-constexpr int kAudioBufferFrames = 256;  // 5.3 ms, so a tone starts well within 15 ms
 constexpr float kToneAmplitude = 0.25f;
 
 #if defined(SDL_AUDIO_DRIVER_ALSA)
@@ -48,12 +47,22 @@ SdlSpeaker::~SdlSpeaker() {
 
 void SDLCALL SdlSpeaker::render(void* userdata, Uint8* stream, int len) {
   auto* self = static_cast<SdlSpeaker*>(userdata);
+  self->lastRender_ = std::chrono::steady_clock::now();
   self->wave_->render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
+  if (self->watchingForQuiet_ && !self->quietPosted_ && self->wakeEvent_ != 0 &&
+      self->wave_->silent() &&
+      self->wave_->silentFrames() >= kSilentBuffersBeforeClose * self->bufferFrames_) {
+    self->quietPosted_ = true;
+    SDL_Event event{};
+    event.type = self->wakeEvent_;
+    SDL_PushEvent(&event);
+  }
 }
 
-bool SdlSpeaker::open() {
+bool SdlSpeaker::open(Uint32 wake_event) {
   if (tried_) return true;
   tried_ = true;
+  wakeEvent_ = wake_event;
   quietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   if (!openDevice()) {
@@ -61,10 +70,19 @@ bool SdlSpeaker::open() {
     return false;
   }
   available_ = true;
-  SDL_PauseAudioDevice(device_, 0);
   // Quiet from the start, like after a tone.
-  closePending_ = true;
+  setClosePending(true);
+  SDL_PauseAudioDevice(device_, 0);
   return true;
+}
+
+void SdlSpeaker::setClosePending(bool pending) {
+  closePending_ = pending;
+  if (device_ == 0) return;
+  SDL_LockAudioDevice(device_);
+  watchingForQuiet_ = pending;
+  quietPosted_ = false;
+  SDL_UnlockAudioDevice(device_);
 }
 
 // Opens the device paused, with a wave that starts from silence.
@@ -73,13 +91,15 @@ bool SdlSpeaker::openDevice() {
   want.freq = kAudioRate_hz;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = kAudioBufferFrames;
+  want.samples = kBufferFrames;
   want.callback = render;
   want.userdata = this;
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) return false;
   bufferFrames_ = have.samples;
+  lastRender_ = std::chrono::steady_clock::now();
+  watchingForQuiet_ = false;
   if (!wave_ || wave_->sampleRate() != have.freq) {
     wave_ = std::make_unique<SquareWave>(have.freq, kToneAmplitude);
   }
@@ -142,9 +162,23 @@ int SdlSpeaker::silenceStillDue() const {
 int SdlSpeaker::msUntilQuietClose() const {
   if (!closePending_) return -1;
   const int frames = silenceStillDue();
-  // Rounded up, so that the wait does not wake just before the moment.
-  const int rate_hz = wave_->sampleRate();
-  return static_cast<int>((int64_t{frames} * 1000 + rate_hz - 1) / rate_hz);
+  if (frames == 0) return 0;
+  // Due with the buffer that renders its last sample, counted from the last
+  // one rendered, and a millisecond for the audio thread's own lateness: a
+  // wait for the samples alone would wake again and again before it.
+  const int buffers = (frames + bufferFrames_ - 1) / bufferFrames_;
+  SDL_LockAudioDevice(device_);
+  const auto last = lastRender_;
+  SDL_UnlockAudioDevice(device_);
+  const auto due = last + std::chrono::microseconds(int64_t{buffers} * bufferFrames_ * 1'000'000 /
+                                                    wave_->sampleRate());
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()) +
+              std::chrono::milliseconds(1);
+  // With the audio thread's event to end the wait, only a limit, for a thread
+  // that renders in bursts far apart (a sound server's) or stalls: never a
+  // wait that wakes again and again before the event.
+  if (wakeEvent_ != 0) left = std::max(left, std::chrono::milliseconds(250));
+  return static_cast<int>(std::clamp<int64_t>(left.count(), 1, 60'000));
 }
 
 void SdlSpeaker::closeIfQuiet() {
@@ -159,7 +193,7 @@ bool SdlSpeaker::setTone(int freq_hz) {
   if (freq_hz == tone_hz_) return true;
   tone_hz_ = freq_hz;
   if (!available_) return true;
-  closePending_ = freq_hz == 0 && device_ != 0;
+  setClosePending(freq_hz == 0 && device_ != 0);
   if (device_ == 0 && freq_hz == 0) return true;
   // Built out here, so the audio thread is held only for a swap.
   std::vector<float> period = bandLimitedSquarePeriod(freq_hz, wave_->sampleRate());

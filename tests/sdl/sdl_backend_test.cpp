@@ -614,7 +614,8 @@ Sounding soundingPart(const fs::path& audio_file) {
 // Silence enough to tell that a tone has stopped: less than the speaker
 // renders before it closes its device, which ends the file.
 constexpr std::size_t kSilenceAfterATone = 48000 * 10 / 1000;
-static_assert(kSilenceAfterATone < SdlSpeaker::kSilentBuffersBeforeClose * 256);
+static_assert(kSilenceAfterATone <
+              SdlSpeaker::kSilentBuffersBeforeClose * SdlSpeaker::kBufferFrames);
 
 // Lets the game wait in short delays until the audio file shows cond (the
 // audio thread may lag behind the clock on a loaded machine).
@@ -652,7 +653,7 @@ TEST_F(SdlBackendTest, A5000HzToneReachesTheAudioDevice) {
   // The tone stops within a few buffers of toneOff, however late the audio
   // thread ran; the file itself may hold back one stdio buffer (8 KB).
   constexpr std::size_t kFileBuffer = 8192 / sizeof(float);
-  constexpr std::size_t kDeviceBuffers = 4 * 256;
+  constexpr std::size_t kDeviceBuffers = 4 * SdlSpeaker::kBufferFrames;
   EXPECT_LT(end, writtenAtOff + kFileBuffer + kDeviceBuffers) << "samples";
   EXPECT_GE(tone.size(), kRate_hz * 300u / 1000) << "samples";
   EXPECT_NEAR(estimateFrequency_hz(tone, kRate_hz), 5000, 25);
@@ -701,9 +702,37 @@ TEST_F(SdlBackendTest, AQuietSpeakerClosesItsDeviceWithinAWaitAndASignalStillEnd
   // writes about in real time; a loaded machine only makes the file shorter).
   const Sounding sounding = soundingPart(audioFile_);
   ASSERT_FALSE(sounding.tone.empty());
-  EXPECT_GE(sounding.silenceAfter, SdlSpeaker::kSilentBuffersBeforeClose * 256u)
+  EXPECT_GE(sounding.silenceAfter,
+            std::size_t{SdlSpeaker::kSilentBuffersBeforeClose * SdlSpeaker::kBufferFrames})
       << "samples of silence";
   EXPECT_LT(sounding.silenceAfter, 48000u * 500 / 1000) << "samples of silence";
+}
+
+// The audio thread says when the silence after a tone has been rendered, so
+// a wait does not poll for it: until then the quiet close is only a late
+// limit of the wait; once told, it is due at once.
+TEST_F(SdlBackendTest, TheAudioThreadSaysWhenTheQuietSpeakerMayClose) {
+  setenv("SDL_DISKAUDIOFILE", (scratch_ / "second.raw").c_str(), 1);
+  const Uint32 wake = SDL_RegisterEvents(1);
+  SdlSpeaker speaker;
+  ASSERT_TRUE(speaker.open(wake));
+  ASSERT_TRUE(speaker.setTone(1000));
+  ASSERT_TRUE(speaker.setTone(0));
+  ASSERT_TRUE(speaker.deviceOpen());
+  EXPECT_GE(speaker.msUntilQuietClose(), 250) << "a wait would wake before the audio thread says";
+  bool told = false;
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (!told && Clock::now() < give_up) {
+    SDL_PumpEvents();
+    SDL_Event event;
+    told = SDL_PeepEvents(&event, 1, SDL_GETEVENT, wake, wake) == 1;
+    if (!told) SDL_Delay(2);
+  }
+  ASSERT_TRUE(told) << "no event from the audio thread";
+  EXPECT_EQ(speaker.msUntilQuietClose(), 0);
+  speaker.closeIfQuiet();
+  EXPECT_FALSE(speaker.deviceOpen());
+  EXPECT_TRUE(speaker.available());
 }
 
 // Every tone opens the device again and every silence closes it: many times

@@ -21,18 +21,18 @@ class FakeClockBackend final : public RealClockBackend {
   int64_t nowUs() override { return clock_us; }
   bool openScreen(std::string&) override { return true; }
   void closeScreen() override {}
-  void poll(const FrameBuffer&, InputSink&) override {}
-  void idle(const FrameBuffer&, InputSink&) override {}
-  void waitForInput(const FrameBuffer&, InputSink&) override {}
+  void present(const FrameBuffer&) override {}
   void setTone(int) override {}
   uint64_t clockSeed() override { return 1; }
   void writeConsole(std::string_view) override {}
   void writeError(std::string_view) override {}
 
  protected:
-  void waitUntilUs(int64_t end_us, const FrameBuffer&, InputSink&) override {
+  bool waitUs(int64_t end_us, InputSink&) override {
+    if (end_us == kNoWait) return false;
     waitEnds_us.push_back(end_us);
     if (clock_us < end_us) clock_us = end_us;
+    return false;
   }
 };
 

@@ -10,7 +10,7 @@
 #include "platform/sdl/settings_file.h"
 #include "program/command_line.h"
 #include "program/key_help.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tools/icons/icon.h"
 
 namespace {

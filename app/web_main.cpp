@@ -11,7 +11,7 @@
 #include "platform/base/printable.h"
 #include "platform/web/web_backend.h"
 #include "program/command_line.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tools/replay/script.h"
 #include "tools/replay/script_link.h"
 #include "tools/replay/shown_replay.h"
@@ -20,9 +20,9 @@
 // script or a file's; its size in bytes (-1 when the file is gone) and the
 // bytes themselves.
 // clang-format off
-EM_JS(int, qt_js_replay_kind, (), { return QuorvalentReplay.kind(); });
-EM_JS(int, qt_js_replay_size, (), { return QuorvalentReplay.size(); });
-EM_JS(void, qt_js_replay_read, (char* to), { QuorvalentReplay.read(to); });
+EM_JS(int, tennis_js_replay_kind, (), { return QuorvalentReplay.kind(); });
+EM_JS(int, tennis_js_replay_size, (), { return QuorvalentReplay.size(); });
+EM_JS(void, tennis_js_replay_read, (char* to), { QuorvalentReplay.read(to); });
 // clang-format on
 
 namespace {
@@ -51,8 +51,8 @@ std::string linkOf(std::string_view text, uint64_t seed) {
 
 // The script's text, or an empty one with the reason told.
 bool replayText(WebBackend& backend, std::string& text) {
-  const bool link = qt_js_replay_kind() == kReplayFromLink;
-  const int size = qt_js_replay_size();
+  const bool link = tennis_js_replay_kind() == kReplayFromLink;
+  const int size = tennis_js_replay_size();
   if (size < 0) {
     backend.reportError("the replay's file is no longer kept here: open it again");
     return false;
@@ -65,7 +65,7 @@ bool replayText(WebBackend& backend, std::string& text) {
     return false;
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  qt_js_replay_read(bytes.data());
+  tennis_js_replay_read(bytes.data());
   if (!link) {
     text = std::move(bytes);
     return true;
@@ -114,18 +114,18 @@ int playReplay(WebBackend& backend, int speed) {
 }  // namespace
 
 // For the page's help: the keyboard's table, as the pads' is given.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* qt_web_key_table() {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tennis_web_key_table() {
   return quorvalent::kPageKeyTable;
 }
 
 // The replay's link (base64url), for the page's "Link"; empty when the
 // script is too long for one.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* qt_web_replay_link() {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tennis_web_replay_link() {
   return g_link.c_str();
 }
 
 // The replay's pace, from the page's Speed.
-extern "C" EMSCRIPTEN_KEEPALIVE void qt_web_replay_speed(int speed) {
+extern "C" EMSCRIPTEN_KEEPALIVE void tennis_web_replay_speed(int speed) {
   if (g_replay != nullptr && speed >= 1 && speed <= 64) g_replay->setSpeed(speed);
 }
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine line = parseCommandLine(args);
   int status = 0;
-  if (line.action == CommandLine::Action::kPlay && qt_js_replay_kind() != 0) {
+  if (line.action == CommandLine::Action::kPlay && tennis_js_replay_kind() != 0) {
     status = playReplay(backend, line.speed);
   } else if (line.action == CommandLine::Action::kPlay) {
     RunOptions options;

@@ -1,8 +1,8 @@
 # Run by `cmake --install`: writes the desktop entry with the launcher's
 # absolute path under the prefix of this install, so that the menu starts it
 # whatever the user's PATH holds (~/.local/bin is on it only if it existed at
-# login). Set before: QT_DESKTOP_IN, QT_DESKTOP_OUT, QT_GAMESDIR.
-set(dir "${QT_GAMESDIR}")
+# login). Set before: TENNIS_DESKTOP_IN, TENNIS_DESKTOP_OUT, TENNIS_GAMESDIR.
+set(dir "${TENNIS_GAMESDIR}")
 if(NOT IS_ABSOLUTE "${dir}")
   set(dir "${CMAKE_INSTALL_PREFIX}/${dir}")
 endif()
@@ -17,5 +17,5 @@ if(exec MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
   set(exec "\"${exec}\"")
   string(REPLACE "\\" "\\\\" exec "${exec}")
 endif()
-string(REPLACE "%" "%%" QT_LAUNCHER_EXEC "${exec}")
-configure_file("${QT_DESKTOP_IN}" "${QT_DESKTOP_OUT}" @ONLY)
+string(REPLACE "%" "%%" TENNIS_LAUNCHER_EXEC "${exec}")
+configure_file("${TENNIS_DESKTOP_IN}" "${TENNIS_DESKTOP_OUT}" @ONLY)

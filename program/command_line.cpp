@@ -146,7 +146,7 @@ std::string usageText() {
 }
 
 std::string versionText() {
-  return "Quorvalent Tennis " QT_VERSION "\n";
+  return "Quorvalent Tennis " TENNIS_VERSION "\n";
 }
 
 }  // namespace quorvalent

@@ -55,7 +55,7 @@ void TennisProgram::RunProgram() {
 
   // Without a log there is nothing to keep the results in: stop before any screen.
   std::string error;
-#ifdef QT_NO_KEPT_RUNS
+#ifdef TENNIS_NO_KEPT_RUNS
   // The page keeps every run's log itself: it only creates this one.
   const bool created = state.resultsLog->create(resultsLogPath, error);
 #else

@@ -1,4 +1,4 @@
-# qt_keys_text(README VARIABLE): the README's Keys table (the one headed
+# tennis_keys_text(README VARIABLE): the README's Keys table (the one headed
 # "| where | key | what it does |") as plain text for a 76-column window:
 #   where
 #     key                   what it does, wrapped
@@ -6,7 +6,7 @@
 
 # Words of text wrapped to width columns, each line after the first indented
 # by indent spaces.
-function(qt_wrap text width indent variable)
+function(tennis_wrap text width indent variable)
   string(REPEAT " " ${indent} pad)
   string(REGEX REPLACE " +" ";" words "${text}")
   set(result "")
@@ -27,7 +27,7 @@ function(qt_wrap text width indent variable)
   set(${variable} "${result}${line}" PARENT_SCOPE)
 endfunction()
 
-function(qt_keys_text readme variable)
+function(tennis_keys_text readme variable)
   file(READ ${readme} text)
   # Lists split on ';': keep the table's own out of their way.
   string(REPLACE ";" "<semicolon>" text "${text}")
@@ -60,20 +60,20 @@ function(qt_keys_text readme variable)
       string(REPLACE "…" "..." ${cell} "${${cell}}")
     endforeach()
     if(NOT where STREQUAL "")
-      qt_wrap("${where}" 76 0 where)
+      tennis_wrap("${where}" 76 0 where)
       string(APPEND result "${where}\n")
     endif()
     # The key in a column of its own, or on a line of its own when too wide.
     string(LENGTH "${key}" key_length)
     if(key_length GREATER 21)
-      qt_wrap("${key}" 74 4 key)
+      tennis_wrap("${key}" 74 4 key)
       string(APPEND result "  ${key}\n                        ")
     else()
       math(EXPR gap "22 - ${key_length}")
       string(REPEAT " " ${gap} spaces)
       string(APPEND result "  ${key}${spaces}")
     endif()
-    qt_wrap("${what}" 52 24 what)
+    tennis_wrap("${what}" 52 24 what)
     string(APPEND result "${what}\n")
   endforeach()
   if(result STREQUAL "")

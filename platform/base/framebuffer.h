@@ -62,7 +62,7 @@ struct DrawCall {
   std::string_view text;
 };
 
-#ifdef QT_DRAW_CHECKS
+#ifdef TENNIS_DRAW_CHECKS
 // Builds with drawing checks (the fuzz targets) call this after every
 // drawing operation; the game itself is built without it.
 inline void (*drawWatcher)(const FrameBuffer&, const DrawCall&) = nullptr;
@@ -127,7 +127,7 @@ class FrameBuffer {
   // After every drawing operation: pixels may have changed.
   void drawn([[maybe_unused]] const DrawCall& call) {
     ++generation_;
-#ifdef QT_DRAW_CHECKS
+#ifdef TENNIS_DRAW_CHECKS
     if (drawWatcher) drawWatcher(*this, call);
 #endif
   }

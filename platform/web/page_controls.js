@@ -195,7 +195,7 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
     const id = hold.control.holdId;
     // Still held by another finger: it goes on.
     const still = [...held.values()].some((other) => other.control.holdId === id);
-    if (id && !still && QuorvalentWeb.running()) Module._qt_web_let_go(id);
+    if (id && !still && QuorvalentWeb.running()) Module._tennis_web_let_go(id);
     if (hold.control.stop) sendKey(hold.control.stop);
   }
 
@@ -397,13 +397,13 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
   function readPadTable() {
     if (padTable !== null || !QuorvalentWeb.running()) return;
     padTable = [];
-    for (const line of UTF8ToString(Module._qt_web_pad_table()).split('\n')) {
+    for (const line of UTF8ToString(Module._tennis_web_pad_table()).split('\n')) {
       if (line === '') continue;
       const [name, title, names, menu, p1, p2] = line.split('\t');
       padTable.push({name, title, names, menu, p1, p2});
     }
     keyTable = {};
-    for (const line of UTF8ToString(Module._qt_web_key_table()).split('\n')) {
+    for (const line of UTF8ToString(Module._tennis_web_key_table()).split('\n')) {
       if (line === '') continue;
       const fields = line.split('\t');
       keyTable[fields[0]] = {keys: fields[3], names: fields[5] ? fields[5].split(' ') : []};
@@ -547,7 +547,7 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
   // same slots, at the next read.
   function letGoPads() {
     for (const slot of padSlots.values()) {
-      if (QuorvalentWeb.running()) padReply(Module._qt_web_pad_detach(slot));
+      if (QuorvalentWeb.running()) padReply(Module._tennis_web_pad_detach(slot));
     }
     padSlots.clear();
   }
@@ -584,13 +584,13 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
       if (pads.some((pad) => pad.index === index)) continue;
       const slot = padSlots.get(index);
       padSlots.delete(index);
-      padReply(Module._qt_web_pad_detach(slot));
+      padReply(Module._tennis_web_pad_detach(slot));
     }
     let busy = false;
     for (const pad of pads) {
       let slot = padSlots.get(pad.index);
       if (slot === undefined) {
-        slot = Module._qt_web_pad_attach();
+        slot = Module._tennis_web_pad_attach();
         if (slot < 0) continue;
         padSlots.set(pad.index, slot);
       }
@@ -601,7 +601,7 @@ body[data-screen=names] .tc-group.names { display: flex; gap: .4em; flex: 1 1 au
       const x = pad.axes[0] || 0;
       const y = pad.axes[1] || 0;
       busy = busy || pressed !== 0 || Math.abs(x) > 0.3 || Math.abs(y) > 0.3;
-      padReply(Module._qt_web_pad(slot, pressed, x, y));
+      padReply(Module._tennis_web_pad(slot, pressed, x, y));
     }
     if (padSlots.size === 0 && pads.length === 0) {
       listenForPads(true);

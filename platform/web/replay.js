@@ -75,8 +75,8 @@ var QuorvalentReplay = (() => {
   // The replay's own link: in the address bar, and on the clipboard where
   // the browser allows it.
   function showLink() {
-    const link = typeof Module._qt_web_replay_link === 'function'
-        ? UTF8ToString(Module._qt_web_replay_link()) : '';
+    const link = typeof Module._tennis_web_replay_link === 'function'
+        ? UTF8ToString(Module._tennis_web_replay_link()) : '';
     const note = $('replay-note');
     note.hidden = false;
     if (link === '') {
@@ -99,8 +99,8 @@ var QuorvalentReplay = (() => {
 
   // The page's Speed: a replay changes pace as it goes, without starting again.
   function setSpeed(value) {
-    if (typeof Module._qt_web_replay_speed === 'function') {
-      Module._qt_web_replay_speed(Number(value));
+    if (typeof Module._tennis_web_replay_speed === 'function') {
+      Module._tennis_web_replay_speed(Number(value));
     }
   }
 

@@ -2,14 +2,14 @@
 // and a phone can keep it on its home screen. The build writes in the files
 // and the hash of their contents, so each build keeps a copy of its own.
 'use strict';
-const kBuild = '@QT_WEB_BUILD@';
+const kBuild = '@TENNIS_WEB_BUILD@';
 // Another copy of the game on the same site, in a folder of its own, keeps
 // caches of its own.
 const kPrefix = 'quorvalent-tennis ' + self.registration.scope + ' ';
 const kCache = kPrefix + kBuild;
 // The game's own files carry its build in their address (game.js?build=...).
-const kGame = '@QT_WEB_GAME@';
-const kFiles = ['./', @QT_WEB_FILES@];
+const kGame = '@TENNIS_WEB_GAME@';
+const kFiles = ['./', @TENNIS_WEB_FILES@];
 
 // The copy is taken from the server itself, past the browser's HTTP cache,
 // all of it or nothing.

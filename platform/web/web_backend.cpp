@@ -17,19 +17,19 @@
 // The page's side lives in web_backend.js (the object QuorvalentWeb). The
 // bodies are JavaScript, which clang-format would mangle (`!==`).
 // clang-format off
-EM_JS(int, qt_js_open_screen, (), { return QuorvalentWeb.openScreen(); });
-EM_JS(void, qt_js_close_screen, (), { QuorvalentWeb.closeScreen(); });
-EM_JS(void, qt_js_present, (const void* rgba, int first_row, int rows),
+EM_JS(int, tennis_js_open_screen, (), { return QuorvalentWeb.openScreen(); });
+EM_JS(void, tennis_js_close_screen, (), { QuorvalentWeb.closeScreen(); });
+EM_JS(void, tennis_js_present, (const void* rgba, int first_row, int rows),
       { QuorvalentWeb.present(rgba, first_row, rows); });
-EM_ASYNC_JS(void, qt_js_wait, (double timeout_ms), { await QuorvalentWeb.wait(timeout_ms); });
-EM_JS(void, qt_js_set_tone, (int freq_hz), { QuorvalentWeb.setTone(freq_hz); });
-EM_JS(void, qt_js_write, (int stream, const char* utf8, int size),
+EM_ASYNC_JS(void, tennis_js_wait, (double timeout_ms), { await QuorvalentWeb.wait(timeout_ms); });
+EM_JS(void, tennis_js_set_tone, (int freq_hz), { QuorvalentWeb.setTone(freq_hz); });
+EM_JS(void, tennis_js_write, (int stream, const char* utf8, int size),
       { QuorvalentWeb.write(stream, UTF8ToString(utf8, size)); });
-EM_JS(void, qt_js_finish, (int status, int keep_screen),
+EM_JS(void, tennis_js_finish, (int status, int keep_screen),
       { QuorvalentWeb.finish(status, keep_screen !== 0); });
-EM_JS(void, qt_js_show_screen, (int kind), { QuorvalentControls.setScreen(kind); });
-EM_JS(void, qt_js_repeated, (int ascii, int scan), { QuorvalentWeb.repeated(ascii, scan); });
-EM_JS(double, qt_js_epoch_us, (), { return (performance.timeOrigin + performance.now()) * 1000; });
+EM_JS(void, tennis_js_show_screen, (int kind), { QuorvalentControls.setScreen(kind); });
+EM_JS(void, tennis_js_repeated, (int ascii, int scan), { QuorvalentWeb.repeated(ascii, scan); });
+EM_JS(double, tennis_js_epoch_us, (), { return (performance.timeOrigin + performance.now()) * 1000; });
 // clang-format on
 
 namespace quorvalent {
@@ -39,7 +39,7 @@ constexpr double kForever = -1;
 
 WebBackend* g_active = nullptr;
 
-// Filled by the page before it calls qt_web_key_down.
+// Filled by the page before it calls tennis_web_key_down.
 struct KeyText {
   char code[32];
   char key[32];
@@ -53,7 +53,7 @@ class TellingSink final : public InputSink {
   explicit TellingSink(InputSink& to) : to_(to) {}
   void keyPressed(PcKey key) override {
     to_.keyPressed(key);
-    qt_js_repeated(key.ascii, key.scan);
+    tennis_js_repeated(key.ascii, key.scan);
   }
   void breakPressed() override { to_.breakPressed(); }
   QueueCounts queueCounts() const override { return to_.queueCounts(); }
@@ -73,7 +73,7 @@ WebBackend::~WebBackend() {
 }
 
 bool WebBackend::openScreen(std::string& error) {
-  if (!qt_js_open_screen()) {
+  if (!tennis_js_open_screen()) {
     error = "the page cannot draw on its canvas";
     return false;
   }
@@ -86,7 +86,7 @@ bool WebBackend::openScreen(std::string& error) {
 void WebBackend::closeScreen() {
   input_.setScreenOpen(false);
   input_.gate().reset();
-  if (!screenHeld_) qt_js_close_screen();
+  if (!screenHeld_) tennis_js_close_screen();
 }
 
 // The closing text screen: shown now, and kept on the canvas once the run is
@@ -134,7 +134,7 @@ void WebBackend::repeatHeld(InputSink& sink) {
 void WebBackend::setTone(int freq_hz) {
   if (freq_hz == tone_hz_) return;
   tone_hz_ = freq_hz;
-  qt_js_set_tone(freq_hz);
+  tennis_js_set_tone(freq_hz);
 }
 
 int WebBackend::keyDown(const web::KeyDown& event, int hold) {
@@ -143,7 +143,7 @@ int WebBackend::keyDown(const web::KeyDown& event, int hold) {
 
 void WebBackend::suspend(double timeout_ms, InputSink& sink) {
   input_.suspending(sink);
-  qt_js_wait(timeout_ms);
+  tennis_js_wait(timeout_ms);
   input_.resumed(emscripten_get_now());
 }
 
@@ -159,12 +159,12 @@ void WebBackend::present(const FrameBuffer& fb) {
     first = std::min(first, r.y);
     end = std::max(end, r.y + r.h);
   }
-  if (first < end) qt_js_present(pixels_.data(), first, end - first);
+  if (first < end) tennis_js_present(pixels_.data(), first, end - first);
 }
 void WebBackend::showingScreen(ScreenKind kind) {
   // The page's controls and help follow the screen, and so do the pads.
   input_.setScreen(kind);
-  qt_js_show_screen(static_cast<int>(kind));
+  tennis_js_show_screen(static_cast<int>(kind));
 }
 
 int WebBackend::padDetach(int slot) {
@@ -177,18 +177,18 @@ int WebBackend::pad(int slot, const PadState& state) {
 
 uint64_t WebBackend::clockSeed() {
   // Microseconds of the time of day; PCG's seeding spreads nearby seeds apart.
-  return static_cast<uint64_t>(qt_js_epoch_us());
+  return static_cast<uint64_t>(tennis_js_epoch_us());
 }
 
 void WebBackend::writeConsole(std::string_view utf8) {
-  qt_js_write(1, utf8.data(), static_cast<int>(utf8.size()));
+  tennis_js_write(1, utf8.data(), static_cast<int>(utf8.size()));
 }
 void WebBackend::writeError(std::string_view utf8) {
-  qt_js_write(2, utf8.data(), static_cast<int>(utf8.size()));
+  tennis_js_write(2, utf8.data(), static_cast<int>(utf8.size()));
 }
 
 void WebBackend::finish(int status) {
-  qt_js_finish(status, screenHeld_ ? 1 : 0);
+  tennis_js_finish(status, screenHeld_ ? 1 : 0);
 }
 
 }  // namespace quorvalent
@@ -196,12 +196,12 @@ void WebBackend::finish(int status) {
 extern "C" {
 
 // Where the page writes a keydown's code and key before calling in.
-EMSCRIPTEN_KEEPALIVE void* qt_web_key_text() {
+EMSCRIPTEN_KEEPALIVE void* tennis_web_key_text() {
   return &quorvalent::g_keyText;
 }
 
 // A keydown (or a button standing for one); returns KeyReply bits.
-EMSCRIPTEN_KEEPALIVE int qt_web_key_down(int flags) {
+EMSCRIPTEN_KEEPALIVE int tennis_web_key_down(int flags) {
   using namespace quorvalent;
   const web::KeyDown event = web::keyDownFromPage(g_keyText.code, g_keyText.key, flags);
   if (g_active == nullptr)
@@ -211,13 +211,13 @@ EMSCRIPTEN_KEEPALIVE int qt_web_key_down(int flags) {
 
 // The pads: a slot for a pad the page found, one gone, and a pad's buttons
 // (bit n for PadControl n) and left stick.
-EMSCRIPTEN_KEEPALIVE int qt_web_pad_attach() {
+EMSCRIPTEN_KEEPALIVE int tennis_web_pad_attach() {
   return quorvalent::g_active == nullptr ? -1 : quorvalent::g_active->padAttach();
 }
-EMSCRIPTEN_KEEPALIVE int qt_web_pad_detach(int slot) {
+EMSCRIPTEN_KEEPALIVE int tennis_web_pad_detach(int slot) {
   return quorvalent::g_active == nullptr ? 0 : quorvalent::g_active->padDetach(slot);
 }
-EMSCRIPTEN_KEEPALIVE int qt_web_pad(int slot, int pressed, double stick_x, double stick_y) {
+EMSCRIPTEN_KEEPALIVE int tennis_web_pad(int slot, int pressed, double stick_x, double stick_y) {
   using namespace quorvalent;
   if (g_active == nullptr) return 0;
   PadState state;
@@ -228,12 +228,12 @@ EMSCRIPTEN_KEEPALIVE int qt_web_pad(int slot, int pressed, double stick_x, doubl
 }
 
 // A held touch control let go: it repeats no more.
-EMSCRIPTEN_KEEPALIVE void qt_web_let_go(int hold) {
+EMSCRIPTEN_KEEPALIVE void tennis_web_let_go(int hold) {
   if (quorvalent::g_active != nullptr) quorvalent::g_active->letGo(hold);
 }
 
 // For the page's help: the pads' table as text.
-EMSCRIPTEN_KEEPALIVE const char* qt_web_pad_table() {
+EMSCRIPTEN_KEEPALIVE const char* tennis_web_pad_table() {
   static const std::string text = quorvalent::padBindingsText();
   return text.c_str();
 }

@@ -289,10 +289,10 @@ var QuorvalentWeb = (() => {
   function keyDown(code, key, flags) {
     if (!runtimeReady || finished) return 0;
     startAudio();
-    const text = Module._qt_web_key_text();
+    const text = Module._tennis_web_key_text();
     stringToUTF8(code, text, 32);
     stringToUTF8(key, text + 32, 32);
-    const reply = Module._qt_web_key_down(flags);
+    const reply = Module._tennis_web_key_down(flags);
     if (reply & kFullscreen) toggleFullscreen();
     if (reply & kScreenshot) saveScreenshot();
     if (reply & kWake) wake();

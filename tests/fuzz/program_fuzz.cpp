@@ -23,8 +23,8 @@
 #include "platform/base/key_translation.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/program_run.h"
 #include "program/results_log.h"
+#include "program/tennis_session.h"
 #include "tests/fuzz/draw_check.h"
 
 namespace quorvalent::fuzz {
@@ -261,10 +261,10 @@ void report(std::FILE* out) {
                static_cast<unsigned long long>(keysLost));
 }
 
-// With QT_FUZZ_STATS set, the counts so far are also kept in that file (one
+// With TENNIS_FUZZ_STATS set, the counts so far are also kept in that file (one
 // per process), for a long campaign that is stopped from outside.
 void saveStats() {
-  static const char* path = std::getenv("QT_FUZZ_STATS");
+  static const char* path = std::getenv("TENNIS_FUZZ_STATS");
   if (path == nullptr) return;
   const std::string name = std::string(path) + "." + std::to_string(::getpid());
   if (std::FILE* out = std::fopen(name.c_str(), "w")) {
@@ -315,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   {
     DrawChecker drawing;
     CheckingBackend backend(inner, last_key_ms);
-    ProgramRun run(backend, {.resultsLogPath = logPath});
+    TennisSession run(backend, {.resultsLogPath = logPath});
     backend.watch(&run.program, &drawing);
     status = run.run();
     if (!failures.logHeld) backend.log.check(run.program.state);

@@ -5,8 +5,8 @@
     run_fuzzer.py replay NAME FUZZER --run-dir D --build-dir B --seeds DIR...
     run_fuzzer.py report coverage FUZZER... --run-dir D --build-dir B --sources DIR...
 
-fuzz: fuzzes FUZZER for S seconds ($QT_FUZZ_SECONDS when set) with
-$QT_FUZZ_WORKERS processes (1 unless set) on the corpus D/corpus/NAME/, which
+fuzz: fuzzes FUZZER for S seconds ($TENNIS_FUZZ_SECONDS when set) with
+$TENNIS_FUZZ_WORKERS processes (1 unless set) on the corpus D/corpus/NAME/, which
 new inputs go to, and the seeds; logs in D/logs/NAME/, reproducers in
 D/artifacts/. Prints one line of figures and, in D/logs/NAME/summary.txt,
 keeps it; fails on any crash, leak, sanitizer report or broken invariant.
@@ -26,8 +26,8 @@ SHOWN = re.compile(r"invariant failed|runtime error:|ERROR: ")
 
 
 def fuzz(args):
-    seconds = int(os.environ.get("QT_FUZZ_SECONDS") or args.seconds)
-    workers = int(os.environ.get("QT_FUZZ_WORKERS") or 1)
+    seconds = int(os.environ.get("TENNIS_FUZZ_SECONDS") or args.seconds)
+    workers = int(os.environ.get("TENNIS_FUZZ_WORKERS") or 1)
     run = os.path.abspath(args.run_dir)
     corpus = os.path.join(run, "corpus", args.name)
     logs = os.path.join(run, "logs", args.name)

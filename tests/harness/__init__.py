@@ -10,7 +10,7 @@ A test imports it as `harness` (CTest puts tests/ on PYTHONPATH; by hand,
 PYTHONPATH=tests), raises Failure for a failed check and Skip for a missing
 prerequisite, and ends with harness.main(NAME, body), or for a test of
 named cases harness.cases_main(CASES, ...): exit status 0, 1, or
-SKIP_STATUS, which CTest counts as skipped (qt_add_python_test sets it).
+SKIP_STATUS, which CTest counts as skipped (tennis_add_python_test sets it).
 """
 
 from .core import (SKIP_STATUS, Case, Failure, Skip, cases_main, log, main, read_bytes,

@@ -14,8 +14,8 @@ directory, and that `apt-get remove` leaves nothing of the package behind.
 
 It needs root (debootstrap, chroot, mounts) and a reachable Debian mirror; if
 either is missing it says so in one line and skips. The cache directory is
-$QT_FRESH_CACHE, or /var/cache/quorvalent-tennis; the mirror is
-$QT_DEBIAN_MIRROR, or the host's own on Debian, or deb.debian.org.
+$TENNIS_FRESH_CACHE, or /var/cache/quorvalent-tennis; the mirror is
+$TENNIS_DEBIAN_MIRROR, or the host's own on Debian, or deb.debian.org.
 """
 
 import fcntl
@@ -41,8 +41,8 @@ DATA_DIR = "home/player/.local/share/quorvalent-tennis"
 
 
 def mirror_url():
-    if os.environ.get("QT_DEBIAN_MIRROR"):
-        return os.environ["QT_DEBIAN_MIRROR"].rstrip("/")
+    if os.environ.get("TENNIS_DEBIAN_MIRROR"):
+        return os.environ["TENNIS_DEBIAN_MIRROR"].rstrip("/")
     release = open("/etc/os-release").read() if os.path.exists("/etc/os-release") else ""
     if re.search(r"^ID=debian$", release, re.M):
         for path, pattern in (("/etc/apt/sources.list.d/debian.sources", r"^URIs:\s*(\S+)"),
@@ -209,7 +209,7 @@ def main():
         raise Skip(f"no Debian mirror reachable at {mirror} ({e})")
 
     started = time.monotonic()
-    cache = os.environ.get("QT_FRESH_CACHE", "/var/cache/quorvalent-tennis")
+    cache = os.environ.get("TENNIS_FRESH_CACHE", "/var/cache/quorvalent-tennis")
     base = make_base(cache, mirror)
     archives = os.path.join(cache, "archives")
     os.makedirs(os.path.join(archives, "partial"), exist_ok=True)

@@ -399,8 +399,8 @@ class TextTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    ASSERT_TRUE(psf::loadFont(QT_FONT_8X8, font8_, error)) << error;
-    ASSERT_TRUE(psf::loadFont(QT_FONT_8X16, font16_, error)) << error;
+    ASSERT_TRUE(psf::loadFont(TENNIS_FONT_8X8, font8_, error)) << error;
+    ASSERT_TRUE(psf::loadFont(TENNIS_FONT_8X16, font16_, error)) << error;
   }
   static psf::Font font8_;
   static psf::Font font16_;

@@ -10,7 +10,7 @@
 #include "platform/base/forwarding_backend.h"
 #include "platform/base/framebuffer.h"
 #include "platform/headless/headless_backend.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tests/program/program_fixture.h"
 #include "tests/support/test_files.h"
 
@@ -70,8 +70,8 @@ class ClosingScreen : public ::testing::Test {
         backend.keys.scheduleKey(t_ms += 100, characterKey(static_cast<uint8_t>(c)));
       }
     }
-    ProgramRun program(backend, {.resultsLogPath = (scratch / "tennis.dat").string(),
-                                 .closingScreen = closingScreen});
+    TennisSession program(backend, {.resultsLogPath = (scratch / "tennis.dat").string(),
+                                    .closingScreen = closingScreen});
     testing::RunWatcher watcher(program.program);
     watcher.rig({kEscapeKey, 5, 3});
     program.platform.setObserver(&watcher);

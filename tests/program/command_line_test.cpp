@@ -74,7 +74,7 @@ std::string unescaped(std::string_view field) {
 
 std::vector<Mistake> readMistakes() {
   std::istringstream in(
-      test_support::readFile(QT_SOURCE_DIR "/tests/program/command_line_mistakes.txt"));
+      test_support::readFile(TENNIS_SOURCE_DIR "/tests/program/command_line_mistakes.txt"));
   std::vector<Mistake> mistakes;
   std::string text;
   while (std::getline(in, text)) {
@@ -128,7 +128,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndVersionTheVersion) {
                              "--host [ADDRESS:]PORT", "--join LINK", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(versionText(), "Quorvalent Tennis " QT_VERSION "\n");
+  EXPECT_EQ(versionText(), "Quorvalent Tennis " TENNIS_VERSION "\n");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace quorvalent {
 namespace {
 
 std::string sourceFile(const char* path) {
-  return test_support::readFile(std::string(QT_SOURCE_DIR "/") + path);
+  return test_support::readFile(std::string(TENNIS_SOURCE_DIR "/") + path);
 }
 
 // The README and the manual page show both tables as the code has them: the

@@ -13,7 +13,7 @@
 #include "platform/base/cp866.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tests/support/test_files.h"
 
 namespace quorvalent::testing {
@@ -101,7 +101,7 @@ class ProgramTest : public ::testing::Test {
 
   test_support::ScratchDir scratch{"program"};
   HeadlessBackend backend;
-  ProgramRun program{backend, {.resultsLogPath = (scratch / "tennis.dat").string()}};
+  TennisSession program{backend, {.resultsLogPath = (scratch / "tennis.dat").string()}};
   Platform& platform = program.platform;
   TennisProgram& tennis = program.program;
   RunWatcher watcher{tennis};

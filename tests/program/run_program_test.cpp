@@ -330,7 +330,7 @@ TEST_F(ProgramTest, RunTennisReturnsTheStatusAnEndedRunCarries) {
 // One run in the folder, Ann winning a wall game at 3 : score1.
 int runInFolder(const std::filesystem::path& folder, int16_t score1) {
   HeadlessBackend backend;
-  ProgramRun run(backend, {.keepRunsIn = folder.string()});
+  TennisSession run(backend, {.keepRunsIn = folder.string()});
   RunWatcher watcher(run.program);
   run.platform.setObserver(&watcher);
   int64_t t_ms = 0;
@@ -375,7 +375,7 @@ TEST(KeepRuns, AFolderThatCannotBeMadeStopsTheRun) {
   const test_support::WorkingDirectory here(scratch.path());
   test_support::writeFile(scratch / "a file", "x");
   HeadlessBackend backend;
-  ProgramRun run(backend, {.keepRunsIn = (scratch / "a file" / "runs").string()});
+  TennisSession run(backend, {.keepRunsIn = (scratch / "a file" / "runs").string()});
   EXPECT_EQ(run.run(), 1);
   EXPECT_NE(backend.errors().find("cannot make the folder"), std::string::npos) << backend.errors();
   EXPECT_FALSE(backend.screenOpen());

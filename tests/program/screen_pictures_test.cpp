@@ -30,8 +30,8 @@ class Screens : public ProgramTest {
       shots_.push_back(platform.frameBuffer());
       fills_.push_back({platform.frameBuffer().fillPattern(), platform.frameBuffer().fillColor(),
                         platform.frameBuffer().color()});
-      // QT_SCREEN_PNG_DIR=dir keeps each screen as a PNG, to look at.
-      if (const char* dir = std::getenv("QT_SCREEN_PNG_DIR")) {
+      // TENNIS_SCREEN_PNG_DIR=dir keeps each screen as a PNG, to look at.
+      if (const char* dir = std::getenv("TENNIS_SCREEN_PNG_DIR")) {
         std::string error;
         writePng(platform.frameBuffer(),
                  std::string(dir) + "/screen-" + std::to_string(shots_.size()) + ".png", error);

@@ -16,7 +16,7 @@
 
 #include "platform/facade/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tests/support/queue_sink.h"
 #include "tests/support/test_files.h"
 
@@ -230,7 +230,7 @@ TEST(SdlGamepadsRun, APadAloneGoesFromTheLogoToCtrlQ) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", (scratch / "audio.raw").c_str(), 1);
   std::unique_ptr<SdlBackend> backend = makeSdlBackend(PresentPath::kWindowSurface);
-  ProgramRun run(*backend, {.resultsLogPath = (scratch / "tennis.dat").string()});
+  TennisSession run(*backend, {.resultsLogPath = (scratch / "tennis.dat").string()});
   ReadBytes read;
   run.platform.setObserver(&read);
 

@@ -1,6 +1,6 @@
 // Golden replays: key scripts whose whole trace, results log, console and
 // exit status are kept, so that any change in what the game does shows up as
-// a diff. QT_UPDATE_GOLDEN=1 rewrites the expected files; a failing case
+// a diff. TENNIS_UPDATE_GOLDEN=1 rewrites the expected files; a failing case
 // leaves FILE.actual for each file that differs in the build tree, so that a
 // read-only checkout is tested as well.
 #include <gtest/gtest.h>
@@ -30,9 +30,9 @@ void PrintTo(const GoldenCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const fs::path kSource = QT_SOURCE_DIR;
+const fs::path kSource = TENNIS_SOURCE_DIR;
 const fs::path kGolden = kSource / "tests/tools/golden";
-const fs::path kActual = QT_GOLDEN_ACTUAL_DIR;
+const fs::path kActual = TENNIS_GOLDEN_ACTUAL_DIR;
 
 const GoldenCase kGoldenCases[] = {
     {"menu-then-quit", "tools/replay/scripts/menu-then-quit.keys"},
@@ -52,7 +52,7 @@ std::optional<uint64_t> scriptSeed(const std::string& text) {
 }
 
 bool updating() {
-  const char* flag = std::getenv("QT_UPDATE_GOLDEN");
+  const char* flag = std::getenv("TENNIS_UPDATE_GOLDEN");
   return flag != nullptr && std::string(flag) == "1";
 }
 
@@ -108,7 +108,7 @@ TEST_P(Golden, ReplayMatchesTheKeptOutputs) {
       continue;
     }
     ASSERT_TRUE(fs::exists(expectedPath))
-        << expectedPath << " is missing; run with QT_UPDATE_GOLDEN=1 to make it";
+        << expectedPath << " is missing; run with TENNIS_UPDATE_GOLDEN=1 to make it";
     const std::string expected = readFile(expectedPath);
     if (expected == actual) {
       fs::remove(actualPath, ec);

@@ -11,7 +11,7 @@
 #include "platform/base/paced_backend.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tests/support/test_files.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
@@ -91,7 +91,7 @@ RunOutputs recordRun(const std::string& script, uint64_t seed, std::string& reco
   std::ostringstream trace;
   RunOutputs run;
   {
-    ProgramRun program(recorder, {.resultsLogPath = (dir / "tennis.dat").string()});
+    TennisSession program(recorder, {.resultsLogPath = (dir / "tennis.dat").string()});
     replay::TraceWriter writer(trace, program.program.state, program.platform.frameBuffer());
     program.platform.setObserver(&writer);
     run.status = program.run();

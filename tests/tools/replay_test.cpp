@@ -265,7 +265,7 @@ TEST(Replay, AFrameAtATimeIsTheLastFrameTakenAtOrBeforeIt) {
 int runTool(std::initializer_list<std::string> arguments, const fs::path& stderr_path) {
   // Built by appending: GCC 12 warns wrongly about chains of operator+ here.
   std::string command = "'";
-  command += QT_REPLAY_TOOL;
+  command += TENNIS_REPLAY_TOOL;
   command += "'";
   for (const std::string& argument : arguments) {
     command += " '";
@@ -432,7 +432,7 @@ TEST(Replay, AScriptThatCannotBeReadIsAnErrorNamingIt) {
        joined({"cannot read ", missing, ": No such file or directory"})},
   };
   for (const auto& c : cases) {
-    const std::string command = joined({"'", QT_REPLAY_TOOL, "' ", c.arguments, " --out '",
+    const std::string command = joined({"'", TENNIS_REPLAY_TOOL, "' ", c.arguments, " --out '",
                                         out.string(), "' 2>'", stderrPath.string(), "'"});
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << c.arguments;

@@ -67,7 +67,7 @@ TEST(ScriptSeedTest, TheSeedLineAsTheRecorderWritesIt) {
 // The examples as links carry them: their events and seed again, and shorter.
 TEST(LinkScriptTest, TheExamplesComeBackFromTheirLinks) {
   for (const char* name : {"menu-then-quit", "wall-game", "two-player", "training"}) {
-    const std::string text = test_support::readFile(std::string(QT_SOURCE_DIR) +
+    const std::string text = test_support::readFile(std::string(TENNIS_SOURCE_DIR) +
                                                     "/tools/replay/scripts/" + name + ".keys");
     const ParsedScript script = parseScript(text);
     ASSERT_TRUE(script.ok()) << name;

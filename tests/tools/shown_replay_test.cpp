@@ -11,7 +11,7 @@
 #include "platform/base/framebuffer.h"
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tests/support/test_files.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
@@ -75,7 +75,7 @@ struct Outcome {
 };
 
 std::vector<ScriptEvent> example(const char* name) {
-  const ParsedScript script = parseScript(readFile(std::string(QT_SOURCE_DIR) + "/" + name));
+  const ParsedScript script = parseScript(readFile(std::string(TENNIS_SOURCE_DIR) + "/" + name));
   EXPECT_TRUE(script.ok());
   return script.events;
 }
@@ -98,7 +98,7 @@ Outcome headlessRun(const std::vector<ScriptEvent>& events, uint64_t seed, const
   for (const ScriptEvent& event : events) schedule(backend, event);
   backend.endRunAfterLastInput(3'600'000);
   Outcome run;
-  ProgramRun program(backend, {.resultsLogPath = (dir / "tennis.dat").string()});
+  TennisSession program(backend, {.resultsLogPath = (dir / "tennis.dat").string()});
   LastFrame last(program.platform.frameBuffer());
   program.platform.setObserver(&last);
   backend.setWaitHook([&last](const FrameBuffer&, int64_t) { last.take(); });
@@ -179,7 +179,7 @@ TEST(ShownReplayTest, AScriptThatRunsOutEndsAsTheToolsDoes) {
   HeadlessBackend headless(2);
   for (const ScriptEvent& event : events) schedule(headless, event);
   headless.endRunAfterLastInput(3'000);
-  ProgramRun program(headless, {.resultsLogPath = (headlessDir / "tennis.dat").string()});
+  TennisSession program(headless, {.resultsLogPath = (headlessDir / "tennis.dat").string()});
   LastFrame last(program.platform.frameBuffer());
   program.platform.setObserver(&last);
   headless.setWaitHook([&last](const FrameBuffer&, int64_t) { last.take(); });

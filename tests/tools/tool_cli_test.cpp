@@ -82,10 +82,10 @@ const std::string kMemoryLimit = "";
 const std::string kMemoryLimit = "ulimit -v 1000000;";
 #endif
 
-const std::string kReplay = QT_REPLAY_TOOL;
+const std::string kReplay = TENNIS_REPLAY_TOOL;
 // Empty in a build without the SDL backend: its tests are skipped.
-#ifdef QT_RECORD_TOOL
-const std::string kRecord = QT_RECORD_TOOL;
+#ifdef TENNIS_RECORD_TOOL
+const std::string kRecord = TENNIS_RECORD_TOOL;
 #else
 const std::string kRecord;
 #endif
@@ -113,7 +113,7 @@ TEST(ToolCommandLine, HelpAndVersionGoToStandardOutput) {
     }
     const Ran ran = run(scratch.path(), tool, {"--version"});
     EXPECT_EQ(ran.status, 0) << name;
-    EXPECT_EQ(ran.out, name + " (Quorvalent Tennis) " QT_VERSION "\n");
+    EXPECT_EQ(ran.out, name + " (Quorvalent Tennis) " TENNIS_VERSION "\n");
     EXPECT_EQ(ran.err, "") << name;
   }
   EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{});

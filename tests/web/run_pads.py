@@ -51,7 +51,7 @@ window.qtButton = (i, b, down) => {
 window.qtStick = (i, x, y) => { pads[i].axes[0] = x; pads[i].axes[1] = y; };
 // (An export's first call puts the function itself in its place: the
 // wrapper goes back after each.)
-for (const name of ['_qt_web_pad', '_qt_web_pad_detach', '_qt_web_pad_attach']) {
+for (const name of ['_tennis_web_pad', '_tennis_web_pad_detach', '_tennis_web_pad_attach']) {
   const call = Module[name];
   const logged = (...args) => {
     const reply = call(...args);
@@ -105,7 +105,7 @@ class PadCase(TouchCase):
     def read_since(self, since):
         """Waits for the page's next look at the pads after log entry since,
         which sees what they show now (it reads all of them at once)."""
-        wait_for(lambda: any(e[0] == "pad" and e[2] == "_qt_web_pad"
+        wait_for(lambda: any(e[0] == "pad" and e[2] == "_tennis_web_pad"
                              for e in self.page_log()[since:]), 5, "the page to read the pads")
 
     def tap(self, i, b, seconds=0.08):
@@ -135,14 +135,14 @@ class PadCase(TouchCase):
             _, at, name, args, reply = entry
             count = reply >> 8
             keys = []
-            if name == "_qt_web_pad_attach":
+            if name == "_tennis_web_pad_attach":
                 previous[reply] = [False] * len(CONTROLS)
                 quiet[reply] = [False] * len(CONTROLS)
                 continue
             slot = args[0]
             player = slot + 1
             was = previous.get(slot, [False] * len(CONTROLS))
-            now = [False] * len(CONTROLS) if name == "_qt_web_pad_detach" else held(*args[1:])
+            now = [False] * len(CONTROLS) if name == "_tennis_web_pad_detach" else held(*args[1:])
             for control in range(len(CONTROLS)):
                 if was[control] and not now[control]:
                     if repeating.get(slot) == control:
@@ -313,7 +313,7 @@ def unplug_a_held_pad(case, steps, mover):
     before = len(case.page_log())
     steps(f"pad {mover + 1}'s racket right, the pad unplugged while held", unplug_held)
     calls = [e for e in case.page_log()[before:] if e[0] == "pad"]
-    detached = next((i for i, e in enumerate(calls) if e[2] == "_qt_web_pad_detach"), None)
+    detached = next((i for i, e in enumerate(calls) if e[2] == "_tennis_web_pad_detach"), None)
     case.check(detached is not None and calls[detached][4] >> 8 == 1 and
                not any(e[4] >> 8 for e in calls[detached + 1:]),
                f"unplugging the held pad: {calls}")

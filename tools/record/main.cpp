@@ -16,7 +16,7 @@
 #include "app/desktop_backend.h"
 #include "platform/base/printable.h"
 #include "program/command_line.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tools/record/key_recorder.h"
 #include "tools/record/output_path.h"
 #include "tools/replay/output_file.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "quorvalent-record (Quorvalent Tennis) " QT_VERSION "\n";
+      std::cout << "quorvalent-record (Quorvalent Tennis) " TENNIS_VERSION "\n";
       return 0;
     } else if (arg == "--force") {
       force = true;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::puts("quorvalent-relay (Quorvalent Tennis) " QT_VERSION);
+      std::puts("quorvalent-relay (Quorvalent Tennis) " TENNIS_VERSION);
       return 0;
     }
     if ((arg == "--listen" || arg == "--rooms") && i + 1 < argc) {

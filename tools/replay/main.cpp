@@ -106,7 +106,7 @@ Arguments parseArguments(int argc, char** argv) {
       std::cout << kUsage;
       std::exit(0);
     } else if (arg == "--version") {
-      std::cout << "quorvalent-replay (Quorvalent Tennis) " QT_VERSION "\n";
+      std::cout << "quorvalent-replay (Quorvalent Tennis) " TENNIS_VERSION "\n";
       std::exit(0);
     } else if (arg == "--out") {
       args.outDir = value("a directory");

@@ -8,7 +8,7 @@
 
 #include "platform/facade/platform.h"
 #include "platform/headless/headless_backend.h"
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 #include "tools/replay/output_file.h"
 #include "tools/replay/trace.h"
 
@@ -113,7 +113,7 @@ ReplayResult runReplay(const std::function<void(HeadlessBackend&)>& schedule,
   ReplayResult result;
   result.oldFramesRemoved = oldFramesRemoved;
   {
-    ProgramRun run(backend, {.resultsLogPath = (options.outDir / "tennis.dat").string()});
+    TennisSession run(backend, {.resultsLogPath = (options.outDir / "tennis.dat").string()});
     TraceWriter trace(trace_out, run.program.state, run.platform.frameBuffer());
     trace.limitBytes(options.maxTraceBytes);
     trace.limitFrameBytes(options.maxFrameBytes);

@@ -24,9 +24,9 @@ struct RunOptions {
 // The program on a backend, from start to exit: the one way the game, the
 // page, the tools and the tests run it. A watcher that needs the program's
 // state (a trace, a test's observer) is set on `platform` before run().
-class ProgramRun {
+class TennisSession {
  public:
-  explicit ProgramRun(Backend& backend, const RunOptions& options = {});
+  explicit TennisSession(Backend& backend, const RunOptions& options = {});
 
   // Runs the program to its end and returns the exit status, whether
   // RunProgram returned or a ProgramExit (Ctrl+Break, a failed screen) ended it.

@@ -1,4 +1,4 @@
-#include "program/program_run.h"
+#include "program/tennis_session.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 
 namespace quorvalent {
 
-ProgramRun::ProgramRun(Backend& backend, const RunOptions& options)
+TennisSession::TennisSession(Backend& backend, const RunOptions& options)
     : platform(backend), program(platform) {
   program.resultsLogPath = options.resultsLogPath;
   program.keepLastRun = !options.keepRunsIn.empty();
@@ -15,8 +15,8 @@ ProgramRun::ProgramRun(Backend& backend, const RunOptions& options)
   keepRunsIn_ = options.keepRunsIn;
 }
 
-int ProgramRun::run() {
-#ifndef QT_NO_KEPT_RUNS
+int TennisSession::run() {
+#ifndef TENNIS_NO_KEPT_RUNS
   if (!keepRunsIn_.empty()) {
     // Entered before the log is made: tennis.dat, the kept runs and the
     // PrintScreen pictures all go there.
@@ -44,7 +44,7 @@ int ProgramRun::run() {
 }
 
 int runTennis(Backend& backend, const RunOptions& options) {
-  return ProgramRun(backend, options).run();
+  return TennisSession(backend, options).run();
 }
 
 }  // namespace quorvalent

@@ -16,7 +16,8 @@ class ResultsLog;
 using Name = FixedText<7>;
 using ScoreText = FixedText<2>;
 
-// Every variable of the game, shared by all routines for the whole run.
+// Every variable of the game, shared by all routines for the whole run. The
+// digits name the players: 1 the bottom racket (its name typed first), 2 the top.
 struct GameState {
   int16_t ballX = 0;
   int16_t ballY = 0;

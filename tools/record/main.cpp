@@ -30,7 +30,8 @@ using quorvalent::replay::OutputFile;
 constexpr int kToolError = 2;
 
 constexpr const char* kUsage =
-    "usage: quorvalent-record [--force] [--speed N] [--host [ADDRESS:]PORT]\n"
+    "usage: quorvalent-record [--force] [--speed N]\n"
+    "                         [--host [ADDRESS:]PORT | --relay ADDRESS:PORT]\n"
     "                         [--delays FILE] OUT.keys\n"
     "       quorvalent-record --help | --version\n"
     "  Runs the game in a window, in the current directory, and writes every\n"
@@ -40,7 +41,8 @@ constexpr const char* kUsage =
     "  PrintScreen pictures, which the game writes, never are. --speed N plays\n"
     "  at N times the pace (1 to 4), as the game's own option does; the script\n"
     "  keeps the game's times and replays the same. --host hosts a guest as the\n"
-    "  game's own option does; the guest's keys are written down with the rest.\n"
+    "  game's own option does (--relay through a quorvalent-relay); the guest's\n"
+    "  keys are written down with the rest.\n"
     "  --delays FILE writes a line for each of the game's delays: when it was\n"
     "  to end and when it did, in the script's milliseconds (the game's pace).\n"
     "  Exits with the game's exit status, or 2 when OUT.keys cannot be written.\n";

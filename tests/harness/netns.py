@@ -45,8 +45,14 @@ class Namespaces:
     def __enter__(self):
         self.dir = tempfile.mkdtemp(prefix=f"{self.tag}-")
         try:
-            for name in self.names.values():
-                _run("ip", "netns", "add", name)
+            for index, name in enumerate(self.names.values()):
+                try:
+                    _run("ip", "netns", "add", name)
+                except Failure as failure:
+                    # Root in a container or a chroot may not make namespaces.
+                    if index == 0:
+                        raise Skip(f"cannot make a network namespace here: {failure}") from None
+                    raise
                 _run("ip", "link", "set", "lo", "up", ns=name)
         except BaseException:
             self.__exit__(None, None, None)
@@ -122,6 +128,8 @@ class Wire:
 
     def __init__(self, delay_ms=0, jitter_ms=0, loss_percent=0):
         require("nft", "vde_switch", "wirefilter")
+        if not os.path.exists("/dev/net/tun"):
+            raise Skip("no /dev/net/tun for the wire's tap devices")
         self.delay_ms, self.jitter_ms, self.loss_percent = delay_ms, jitter_ms, loss_percent
         self.nets = Namespaces("h", "g")
 

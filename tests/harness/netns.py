@@ -48,12 +48,12 @@ class Namespaces:
             for index, name in enumerate(self.names.values()):
                 try:
                     _run("ip", "netns", "add", name)
+                    _run("ip", "link", "set", "lo", "up", ns=name)
                 except Failure as failure:
-                    # Root in a container or a chroot may not make namespaces.
+                    # Root in a container or a chroot may not make or enter namespaces.
                     if index == 0:
-                        raise Skip(f"cannot make a network namespace here: {failure}") from None
+                        raise Skip(f"cannot use a network namespace here: {failure}") from None
                     raise
-                _run("ip", "link", "set", "lo", "up", ns=name)
         except BaseException:
             self.__exit__(None, None, None)
             raise

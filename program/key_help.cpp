@@ -213,6 +213,37 @@ std::string manualText(std::string text) {
   return out;
 }
 
+// A row of --help as a terminal shows it: without the backquotes, and
+// wrapped to 79 columns under a deeper indent.
+std::string usageRow(const std::string& keys, const std::string& what) {
+  constexpr std::size_t kWidth = 79;
+  std::string words = keys + ": ";
+  for (char c : what) {
+    if (c != '`') words += c;
+  }
+  std::string out = "    ";
+  std::size_t columns = out.size();
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    std::size_t width = 0;
+    for (char c : word) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    if (columns > 4 && columns + 1 + width > kWidth) {
+      out += "\n      ";
+      columns = 6;
+    } else if (columns > 4) {
+      out += ' ';
+      ++columns;
+    }
+    out += word;
+    columns += width;
+    start = end + 1;
+  }
+  return out + "\n";
+}
+
 }  // namespace
 
 std::string keyName(uint8_t key) {
@@ -286,7 +317,7 @@ std::string keyHelpUsage() {
       group = row.where;
       text += "  " + row.where + ":\n";
     }
-    text += "    " + row.keys + ": " + row.what + "\n";
+    text += usageRow(row.keys, row.what);
   }
   return text;
 }

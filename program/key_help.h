@@ -38,7 +38,8 @@ std::string keyHelpManual();
 // number, a bit per ScreenKind), where, keys, what, and the pad's key names
 // separated by spaces.
 std::string keyHelpText();
-// For --help: each group under its name, a key and what it does per line.
+// For --help: each group under its name, a key and what it does per row,
+// wrapped for a terminal.
 std::string keyHelpUsage();
 // For the window's strip, by screen, the pad's controls found in its table.
 KeyHints keyHints();

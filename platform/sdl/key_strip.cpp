@@ -68,6 +68,12 @@ void KeyStrip::setScreen(ScreenKind kind) {
   changed_ = true;
 }
 
+void KeyStrip::showClosing() {
+  if (closing_) return;
+  closing_ = true;
+  changed_ = true;
+}
+
 void KeyStrip::setSettings(const Settings& settings) {
   if (settings == settings_) return;
   settings_ = settings;
@@ -100,10 +106,15 @@ void KeyStrip::compose() {
   std::fill(colours_.begin(), colours_.end(), kLightGray);
   std::fill(inverted_.begin(), inverted_.end(), 0);
   targets_.clear();
-  put(0, kKeysColumn, std::string("Keys: ") + kScreenNames[static_cast<int>(screen_)], kYellow);
+  static const std::vector<KeyHint> kClosing = {
+      {"any key", "any button", "close the window, as a click on it does"}};
+  put(0, kKeysColumn,
+      std::string("Keys: ") +
+          (closing_ ? "closing lines" : kScreenNames[static_cast<int>(screen_)]),
+      kYellow);
   put(0, kWhatColumn + kWhatWidth - 3, "pad", kLightCyan);
   int row = 1;
-  for (const KeyHint& hint : hints_[static_cast<int>(screen_)]) {
+  for (const KeyHint& hint : closing_ ? kClosing : hints_[static_cast<int>(screen_)]) {
     std::vector<std::string> keys = wrap(cp866FromUtf8(hint.keys), kKeysWidth);
     const std::vector<std::string> pad = wrap(cp866FromUtf8(hint.pad), kKeysWidth);
     const std::vector<std::string> what = wrap(cp866FromUtf8(hint.what), kWhatWidth);
@@ -117,6 +128,7 @@ void KeyStrip::compose() {
     row += lines;
   }
 
+  if (closing_) return;
   using Kind = StripChoice::Kind;
   put(kSettingsRow, kKeysColumn, "The window (click to change):", kYellow);
   int column = kWhatColumn;

@@ -32,6 +32,9 @@ class KeyStrip {
   void setHints(KeyHints hints);
   bool hasHints() const { return hasHints_; }
   void setScreen(ScreenKind kind);
+  // The closing lines, held until a key, a click or a pad's button: each
+  // of those leaves, so the strip says that and offers no settings.
+  void showClosing();
   void setSettings(const Settings& settings);
 
   // Drawn again since the last take(): the presenters send it again.
@@ -56,6 +59,7 @@ class KeyStrip {
   KeyHints hints_{};
   bool hasHints_ = false;
   ScreenKind screen_ = ScreenKind::kTitle;
+  bool closing_ = false;
   Settings settings_;
   bool changed_ = true;
   std::vector<char> text_ = std::vector<char>(kColumns * kRows, ' ');

@@ -319,6 +319,7 @@ void SdlBackendImpl::present(const FrameBuffer& fb) {
 void SdlBackendImpl::holdScreen(const FrameBuffer& fb, InputSink& sink) {
   if (!screen_.isOpen() || displayGone_) return;
   speaker_.close();  // nothing sounds any more
+  screen_.showClosing();
   struct : InputSink {
     void keyPressed(PcKey) override {}
     void breakPressed() override {}

@@ -49,6 +49,7 @@ class SdlScreen {
   // plan the window with it.
   void setHints(KeyHints hints) { strip_.setHints(std::move(hints)); }
   void showScreen(ScreenKind kind) { strip_.setScreen(kind); }
+  void showClosing() { strip_.showClosing(); }
   void setSettings(const Settings& settings);
   bool stripShown() const { return settings_.hints && strip_.hasHints(); }
   // What a click at a point of the window (in its own coordinates) chooses

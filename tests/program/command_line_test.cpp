@@ -131,5 +131,22 @@ TEST(CommandLine, HelpNamesEveryOptionAndVersionTheVersion) {
   EXPECT_EQ(versionText(), "Quorvalent Tennis " TENNIS_VERSION "\n");
 }
 
+// --help is read in a terminal: the keys' rows, written for the README's
+// table, lose its backquotes and wrap as the options do.
+TEST(CommandLine, HelpFitsATerminal) {
+  std::istringstream lines(usageText());
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    EXPECT_LE(columns, 79u) << line;
+    EXPECT_EQ(line.find('`'), std::string::npos) << line;
+  }
+  const std::string usage = usageText();
+  EXPECT_NE(usage.find("    PrintScreen: save the screen as quorvalent-0001.png, … in the current\n"
+                       "      directory\n"),
+            std::string::npos)
+      << usage;
+}
+
 }  // namespace
 }  // namespace quorvalent

@@ -40,6 +40,31 @@ std::pair<int, int> cellOf(const KeyStrip& strip, std::string_view label, int fr
   return {-1, -1};
 }
 
+// Held after Ctrl+Q, the closing lines go with any key or click: the strip
+// says so and neither the menu's keys nor a setting to click are left.
+TEST(KeyStrip, ClosingLinesShowOnlyHowToClose) {
+  KeyStrip strip;
+  strip.setHints(someHints());
+  strip.setScreen(ScreenKind::kMenu);
+  strip.take();
+  EXPECT_NE(cellOf(strip, "off", 0).first, -1);
+  strip.showClosing();
+  EXPECT_TRUE(strip.changed());
+  strip.take();
+  const std::string text = allText(strip);
+  EXPECT_NE(text.find("Keys: closing lines"), std::string::npos) << text;
+  EXPECT_NE(text.find(" any key        close the window, as a click on"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" any button"), std::string::npos) << text;
+  EXPECT_EQ(text.find("one player"), std::string::npos) << text;
+  EXPECT_EQ(text.find("click to change"), std::string::npos) << text;
+  for (int y = 8; y < kScreenHeight; y += 16) {
+    for (int x = 4; x < kStripWidth; x += 8) {
+      EXPECT_EQ(strip.choiceAt(x, y).kind, StripChoice::Kind::kNone) << x << "," << y;
+    }
+  }
+}
+
 TEST(KeyStrip, ShowsTheScreensKeysTheirPadAndWhatTheyDo) {
   KeyStrip strip;
   strip.setHints(someHints());
